@@ -1,0 +1,167 @@
+#include "console/console.h"
+
+#include <cstring>
+
+namespace ziruda {
+
+void Console::check(const Site& site) {
+  const int fault = device_.fault_before_operation();
+  if (device_.break_requested()) stop_at_break();
+  if (fault != 0) raise_error(fault, site);
+}
+
+void Console::stop_at_break() {
+  // Ctrl+Break skips the clean-up of the other ends: the screen stays as it is, queued tones
+  // are not waited for.
+  device_.finish(screen_, exit_status::interrupted);
+  throw ProgramEnd{exit_status::interrupted};
+}
+
+void Console::set_colours(int foreground, int background, const Site& site) {
+  check(site);
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
+    raise_error(error_no::out_of_range, site);
+  attribute_ = static_cast<uint8_t>((background % 8) * 16 + foreground % 16 +
+                                    (foreground >= 16 ? 128 : 0));
+}
+
+void Console::clear_screen(const Site& site) {
+  check(site);
+  screen_.clear(attribute_);
+  screen_.cursor_row = 1;
+  screen_.cursor_column = 1;
+  pending_wrap_ = false;
+}
+
+void Console::position_cursor(int row, int column, const Site& site) {
+  check(site);
+  if (row < 1 || row > screen_rows || column < 1 || column > device_.columns())
+    raise_error(error_no::out_of_range, site);
+  screen_.cursor_row = row;
+  screen_.cursor_column = column;
+  pending_wrap_ = false;
+}
+
+void Console::bios_set_cursor(int row, int column, const Site& site) {
+  check(site);
+  if (row < 1 || row > screen_rows + 1 || column < 1 || column > screen_columns)
+    raise_error(error_no::out_of_range, site);
+  screen_.cursor_row = row;
+  screen_.cursor_column = column;
+  pending_wrap_ = false;
+}
+
+void Console::new_line() {
+  pending_wrap_ = false;
+  screen_.cursor_column = 1;
+  if (screen_.cursor_row < screen_rows - 1) {
+    ++screen_.cursor_row;
+    return;
+  }
+  // Rows 1 to 24 scroll; row 25 stays as it is.
+  std::memmove(screen_.bytes.data(), screen_.bytes.data() + Screen::offset(2, 1),
+               Screen::offset(25, 1) - Screen::offset(2, 1));
+  for (int c = 1; c <= screen_columns; ++c) screen_.put(24, c, {' ', attribute_});
+  screen_.cursor_row = screen_rows - 1;
+}
+
+void Console::put_byte(uint8_t byte) {
+  if (pending_wrap_) new_line();
+  if (!screen_.cursor_on_screen()) {  // parked below the screen: the text starts on row 25
+    screen_.cursor_row = screen_rows;
+    screen_.cursor_column = 1;
+  }
+  screen_.put(screen_.cursor_row, screen_.cursor_column, {byte, attribute_});
+  if (screen_.cursor_column < device_.columns())
+    ++screen_.cursor_column;
+  else
+    pending_wrap_ = true;
+}
+
+void Console::print(std::string_view text, const Site& site) {
+  check(site);
+  print_bytes(text);
+}
+
+bool Console::print_bytes(std::string_view text) {
+  const int width = device_.columns();
+  // On a screen narrower than 80 columns a text that fits in a line but not in the rest of
+  // the current one starts on the next line.
+  if (width < screen_columns && static_cast<int>(text.size()) <= width &&
+      (pending_wrap_ || screen_.cursor_column + static_cast<int>(text.size()) - 1 > width))
+    new_line();
+  for (const char ch : text) put_byte(static_cast<uint8_t>(ch));
+  // A text that ends in the last cell of a row leaves the cursor on the next row's first
+  // column, except on rows 24 and 25, which never scroll for it.
+  if (pending_wrap_ && screen_.cursor_row < screen_rows - 1) {
+    new_line();
+    return true;
+  }
+  return false;
+}
+
+void Console::print_line(std::string_view text, const Site& site) {
+  check(site);
+  if (!print_bytes(text)) new_line();
+}
+
+std::string Console::format_number(int32_t value) {
+  std::string digits = std::to_string(value);
+  if (digits.size() > 6) return "%" + digits;
+  return std::string(6 - digits.size(), ' ') + digits;
+}
+
+KeyText Console::read_key(const Site& site) {
+  check(site);
+  device_.present(screen_);
+  return device_.take_key();
+}
+
+bool Console::key_waiting(const Site& site) {
+  check(site);
+  device_.present(screen_);
+  return device_.key_waiting();
+}
+
+void Console::wait_key(const Site& site) {
+  check(site);
+  device_.present(screen_);
+  while (!device_.key_waiting()) {
+    device_.wait_for_key(screen_);
+    if (device_.break_requested()) stop_at_break();
+  }
+}
+
+void Console::beep(const Site& site) { sound(800, 4.5, site); }
+
+void Console::sound(int hz, double ticks, const Site& site) {
+  check(site);
+  if (hz < 37 || hz > 32767 || ticks < 0 || ticks > 65535) raise_error(error_no::out_of_range, site);
+  device_.queue_tone(hz, ticks);
+}
+
+int Console::read_video_mode(const Site& site) {
+  check(site);
+  return device_.video_mode();
+}
+
+void Console::end(int status) {
+  device_.present(screen_);
+  device_.wait_for_tones();
+  device_.finish(screen_, status);
+  throw ProgramEnd{status};
+}
+
+void Console::short_report(const RaisedError& error) {
+  attribute_ = 0x07;
+  if (screen_.cursor_column != 1 || pending_wrap_ || !screen_.cursor_on_screen()) {
+    if (!screen_.cursor_on_screen()) screen_.cursor_row = screen_rows - 1;
+    new_line();
+  }
+  const std::string text =
+      "Error " + std::to_string(error.error_number) + " at " + std::to_string(error.error_location);
+  for (const char ch : text) put_byte(static_cast<uint8_t>(ch));
+  end(exit_status::internal_error);
+}
+
+}  // namespace ziruda

@@ -1,0 +1,74 @@
+#pragma once
+// The text console, keyboard and tone operations that every screen of the program uses.
+// Rows and columns count from 1. Every operation takes the place of its call, so that an error
+// it raises names the caller's line.
+#include <string>
+#include <string_view>
+
+#include "console/device.h"
+#include "console/screen.h"
+#include "driver/errors.h"
+
+namespace ziruda {
+
+class Console {
+ public:
+  explicit Console(Device& device) : device_(device) {}
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  Device& device() { return device_; }
+  uint8_t attribute() const { return attribute_; }
+
+  // f 0..31 (16..31 blink), b 0..15; anything else raises 5.
+  void set_colours(int foreground, int background, const Site& site = Site::current());
+  // All 25 rows blank in the current attribute; cursor to row 1, column 1.
+  void clear_screen(const Site& site = Site::current());
+  // Row 1..25, column 1..width; anything else raises 5.
+  void position_cursor(int row, int column, const Site& site = Site::current());
+  // The BIOS cursor service: any row 1..26 (26 parks the cursor below the screen), column 1..80.
+  void bios_set_cursor(int row, int column, const Site& site = Site::current());
+  // Bytes at the cursor in the current attribute; wraps after the last column. A text whose
+  // last character lands in the last cell of row 24 or 25 does not scroll.
+  void print(std::string_view text, const Site& site = Site::current());
+  // As print, then the cursor to column 1 of the next row; only rows 1 to 24 scroll.
+  void print_line(std::string_view text, const Site& site = Site::current());
+  // The picture "######": right-aligned in six positions; a wider number whole after "%".
+  static std::string format_number(int32_t value);
+
+  // "" when no key waits; else one character, or 0 and the scan code.
+  KeyText read_key(const Site& site = Site::current());
+  // True when a key waits; the key stays waiting.
+  bool key_waiting(const Site& site = Site::current());
+  // Block until a key waits (the key stays waiting).
+  void wait_key(const Site& site = Site::current());
+
+  // 800 Hz for 4.5 ticks, in the background.
+  void beep(const Site& site = Site::current());
+  // Frequency 37..32767 Hz (else 5), duration in clock ticks, in the background.
+  void sound(int hz, double ticks, const Site& site = Site::current());
+
+  // The current display mode number.
+  int read_video_mode(const Site& site = Site::current());
+
+  // Waits for queued tones, leaves the screen as it is, shows the cursor at the print position
+  // and ends the program with `status`. Never returns.
+  [[noreturn]] void end(int status);
+  // The console's own report of an error that no handler takes: "Error N at L" on a new line in
+  // light grey on black, then the end with status 70.
+  [[noreturn]] void short_report(const RaisedError& error);
+
+ private:
+  void check(const Site& site);  // Ctrl+Break and injected faults, before every operation
+  void put_byte(uint8_t byte);
+  bool print_bytes(std::string_view text);  // true when it ended on a wrap to the next row
+  void new_line();
+  [[noreturn]] void stop_at_break();
+
+  Device& device_;
+  Screen screen_;
+  uint8_t attribute_ = 0x07;
+  bool pending_wrap_ = false;  // the last cell of a row was written; the next byte wraps
+};
+
+}  // namespace ziruda

@@ -1,0 +1,58 @@
+#pragma once
+// Raised errors and the end of the program.
+//
+// Every failure of an operation raises a numbered error that carries the place of the call that
+// failed. The place is `error_location`: the subsystem's number in the upper 16 bits (1 driver,
+// 2 document, 3 viewer, 4 reporting, 5 console, 6 anything else) and the source line of the
+// call in the lower 16. "Error type number= 6 at Counter 131892" is 2 * 65536 + 844: line 844
+// of a file under src/document/.
+//
+// Ending the program is not an error: `ProgramEnd` derives from nothing that an error handler
+// catches, so `catch (const RaisedError&)` can never swallow an end.
+#include <cstdint>
+#include <source_location>
+
+namespace ziruda {
+
+using Site = std::source_location;
+
+struct RaisedError {
+  int error_number;         // 1 to 255
+  uint32_t error_location;  // subsystem << 16 | line
+};
+
+struct ProgramEnd {
+  int status;  // the exit status handed to the calling shell
+};
+
+// Exit statuses of the program.
+namespace exit_status {
+constexpr int ok = 0;                 // Esc
+constexpr int refused_display = 1;    // display mode refused
+constexpr int internal_error = 70;    // the error report or the short report
+constexpr int interrupted = 130;      // Ctrl+C
+}  // namespace exit_status
+
+// Error numbers that the program raises.
+namespace error_no {
+constexpr int out_of_range = 5;
+constexpr int overflow = 6;
+constexpr int out_of_memory = 7;
+constexpr int index_out_of_bounds = 9;
+constexpr int no_room_for_texts = 14;
+constexpr int text_too_long = 15;
+constexpr int io_failure = 57;
+constexpr int file_shortened = 62;
+constexpr int drive_not_ready = 71;
+}  // namespace error_no
+
+uint32_t location_of(const Site& site);
+
+[[noreturn]] void raise_error(int number, const Site& site = Site::current());
+
+// Checked stores into the 16-bit variables: a value outside -32768..32767 raises 6.
+int16_t to_i16(int64_t value, const Site& site = Site::current());
+// Checked stores into 32-bit signed variables.
+int32_t to_i32(int64_t value, const Site& site = Site::current());
+
+}  // namespace ziruda

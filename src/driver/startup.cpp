@@ -1,0 +1,89 @@
+#include "driver/startup.h"
+
+#include <memory>
+#include <new>
+
+#include "document/file_routines.h"
+#include "document/verify.h"
+#include "driver/attribute_sets.h"
+#include "driver/display_check.h"
+#include "driver/steps.h"
+#include "reporting/error_handler.h"
+#include "viewer/frame.h"
+
+namespace ziruda {
+
+void start_up(State& s) {
+  check_display_mode(s);
+
+  const AttributeSet& set = s.video_mode == 7 ? mono_attribute_set : colour_attribute_set;
+  for (int i = 0; i <= 33; ++i) s.attribute_table.at(i) = set[static_cast<std::size_t>(i)];
+
+  s.window_buffer.fill(' ');
+  s.document_size = 0;
+  s.top_index = 1;
+  s.attribute_stack.at(1) = 32;
+  s.document_handle = 0;
+  s.window_start = 0;
+  s.document_name = "ZIRUDA.TXT";
+  s.exit_code = 0;
+  s.document_name += '\0';  // handed to the file system as a zero-terminated name
+  s.bar_text.assign(78, ' ');
+
+  open_document(s.document_handle, s.document_size, s.document_name);
+  verify_document(s);
+
+  draw_frame(s);
+
+  s.window_start = 0;
+  s.window_at_start = 1;
+  if (s.document_size > window_size) {
+    s.window_at_end = 0;
+    s.window_length = window_size;
+  } else {
+    s.window_at_end = 1;
+    s.window_length = static_cast<int16_t>(s.document_size);
+  }
+  s.top_offset = 0;
+  s.line_delta = 0;
+  s.column_offset = 0;
+  s.top_line_number = 1;
+  s.total_lines = 0;
+  s.reposition_mode = 0;
+}
+
+int run_program(Device& device) {
+  Console console(device);
+  try {
+    try {
+      // Step 1; an error here comes before the handler and gets the console's short report.
+      console.set_colours(7, 0);
+      console.clear_screen();
+    } catch (const RaisedError& error) {
+      console.short_report(error);
+    }
+    // The state is large (the window buffer); it lives on the heap for the whole run.
+    std::unique_ptr<State> state;
+    try {
+      state = std::make_unique<State>(console);
+    } catch (const std::bad_alloc&) {
+      console.short_report(RaisedError{error_no::out_of_memory, location_of(Site::current())});
+    }
+    // Step 2: from here on every raised error goes to the handler.
+    try {
+      start_up(*state);
+      run_viewer(*state, Step::read_window);
+    } catch (const RaisedError& error) {
+      unexpected_error_handler(*state, error);
+    } catch (const std::bad_alloc&) {
+      unexpected_error_handler(
+          *state, RaisedError{error_no::out_of_memory, location_of(Site::current())});
+    }
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  } catch (const TerminalGone&) {
+    return exit_status::internal_error;
+  }
+}
+
+}  // namespace ziruda

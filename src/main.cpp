@@ -1,0 +1,7 @@
+#include "console/terminal_device.h"
+#include "driver/startup.h"
+
+int main() {
+  auto device = ziruda::make_terminal_device();
+  return ziruda::run_program(*device);
+}

@@ -1,0 +1,8 @@
+// Placeholder until the viewer frame lands.
+#include "viewer/frame.h"
+
+namespace ziruda {
+
+void draw_frame(State& /*s*/) {}
+
+}  // namespace ziruda

@@ -1,0 +1,129 @@
+#include "driver/display_check.h"
+
+#include <gtest/gtest.h>
+
+#include "console/scripted_device.h"
+#include "driver/attribute_sets.h"
+#include "driver/startup.h"
+#include "support/screen_text.h"
+#include "support/temp_dir.h"
+
+namespace ziruda {
+namespace {
+
+using test::row_bytes;
+
+TEST(ModeTable, EveryModeNumberHasItsOutcome) {
+  for (int mode = 0; mode <= 255; ++mode) {
+    ModeKind expected = ModeKind::unsupported;
+    if (mode == 0 || mode == 1) expected = ModeKind::forty_columns;
+    if (mode == 2 || mode == 3 || mode == 7) expected = ModeKind::accepted;
+    if ((mode >= 4 && mode <= 6) || (mode >= 8 && mode <= 10) || (mode >= 13 && mode <= 16))
+      expected = ModeKind::graphics;
+    EXPECT_EQ(classify_mode(mode).kind, expected) << "mode " << mode;
+  }
+  EXPECT_EQ(classify_mode(2).video_segment, 0xB800);
+  EXPECT_EQ(classify_mode(3).video_segment, 0xB800);
+  EXPECT_EQ(classify_mode(7).video_segment, 0xB000);
+  EXPECT_EQ(classify_mode(2).colour_scheme, 0);
+  EXPECT_EQ(classify_mode(3).colour_scheme, 2);
+  EXPECT_EQ(classify_mode(7).colour_scheme, 0);
+  EXPECT_EQ(refusal_message(ModeKind::forty_columns).size(), 36u);
+  EXPECT_EQ(refusal_message(ModeKind::graphics).size(), 35u);
+  EXPECT_EQ(refusal_message(ModeKind::unsupported).size(), 39u);
+}
+
+struct Refusal {
+  int mode;
+  int columns;
+  int row;
+  int first_column;
+  const char* message;
+};
+
+class RefusalScreen : public ::testing::TestWithParam<Refusal> {};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << "mode " << r.mode; }
+
+TEST_P(RefusalScreen, MessageAloneOnItsRowThenTheEnd) {
+  const Refusal& r = GetParam();
+  // No document anywhere: a refused display never looks at it.
+  test::TempDir empty;
+  empty.enter();
+  ScriptedDevice device(r.mode, r.columns);
+  const int status = run_program(device);
+  EXPECT_EQ(status, 1);
+  ASSERT_TRUE(device.finished());
+  ASSERT_EQ(device.tones().size(), 1u);
+  EXPECT_EQ(device.tones()[0].hz, 800);
+  EXPECT_DOUBLE_EQ(device.tones()[0].ticks, 4.5);
+  EXPECT_DOUBLE_EQ(device.finished_at(), 4.5);  // the end lets the beep finish
+
+  // Only the cells of the message, its end blanks included, are light grey on red.
+  const Screen& screen = device.shown();
+  const int length = static_cast<int>(std::string(r.message).size());
+  for (int row = 1; row <= 25; ++row)
+    for (int c = 1; c <= 80; ++c) {
+      const bool in_message = row == r.row && c >= r.first_column && c < r.first_column + length;
+      const Cell cell = screen.cell(row, c);
+      ASSERT_EQ(cell.attribute, in_message ? 0x47 : 0x07) << "row " << row << " column " << c;
+      ASSERT_EQ(cell.character, in_message ? static_cast<uint8_t>(r.message[c - r.first_column])
+                                           : uint8_t{' '})
+          << "row " << row << " column " << c;
+    }
+  EXPECT_EQ(screen.cursor_row, 24);
+  EXPECT_EQ(screen.cursor_column, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RefusalScreen,
+    ::testing::Values(Refusal{0, 40, 12, 1, " You are in a 40-column video mode! "},
+                      Refusal{1, 40, 12, 1, " You are in a 40-column video mode! "},
+                      Refusal{4, 80, 11, 23, " You are in a graphics video mode! "},
+                      Refusal{6, 80, 11, 23, " You are in a graphics video mode! "},
+                      Refusal{8, 80, 11, 23, " You are in a graphics video mode! "},
+                      Refusal{10, 80, 11, 23, " You are in a graphics video mode! "},
+                      Refusal{13, 80, 11, 23, " You are in a graphics video mode! "},
+                      Refusal{16, 80, 11, 23, " You are in a graphics video mode! "},
+                      Refusal{11, 80, 11, 21, " You are in an unsupported video mode! "},
+                      Refusal{12, 80, 11, 21, " You are in an unsupported video mode! "},
+                      Refusal{17, 80, 11, 21, " You are in an unsupported video mode! "},
+                      Refusal{255, 80, 11, 21, " You are in an unsupported video mode! "}),
+    [](const ::testing::TestParamInfo<Refusal>& info) {
+      return "mode" + std::to_string(info.param.mode);
+    });
+
+TEST(StartUp, AcceptedModesChooseSegmentSchemeAndAttributeSet) {
+  struct Case {
+    int mode;
+    uint16_t segment;
+    int scheme;
+    const AttributeSet* set;
+  } cases[] = {{2, 0xB800, 0, &colour_attribute_set},
+               {3, 0xB800, 2, &colour_attribute_set},
+               {7, 0xB000, 0, &mono_attribute_set}};
+  test::TempDir dir;
+  dir.write("ZIRUDA.TXT", test::shipped_document());
+  dir.enter();
+  for (const Case& c : cases) {
+    ScriptedDevice device(c.mode);
+    Console con(device);
+    State s(con);
+    start_up(s);
+    EXPECT_EQ(s.video_mode, c.mode);
+    EXPECT_EQ(s.video_segment, c.segment);
+    EXPECT_EQ(s.colour_scheme, c.scheme);
+    for (int i = 0; i <= 33; ++i)
+      EXPECT_EQ(s.attribute_table.at(i), (*c.set)[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(s.attribute_stack.at(1), 32);
+    EXPECT_EQ(s.document_name, std::string("ZIRUDA.TXT") + '\0');
+    EXPECT_EQ(s.top_index, 1);
+    EXPECT_EQ(s.top_line_number, 1);
+    EXPECT_EQ(s.window_at_start, 1);
+    EXPECT_EQ(s.window_buffer[0], ' ');
+    EXPECT_EQ(s.window_buffer[window_size - 1], ' ');
+  }
+}
+
+}  // namespace
+}  // namespace ziruda
