@@ -10,11 +10,25 @@
 // Ending the program is not an error: `ProgramEnd` derives from nothing that an error handler
 // catches, so `catch (const RaisedError&)` can never swallow an end.
 #include <cstdint>
-#include <source_location>
 
 namespace ziruda {
 
-using Site = std::source_location;
+// The place of a call, taken as a default argument at the call site. (std::source_location
+// would do, but clang 14 with this standard library does not provide it.)
+class Site {
+ public:
+  static constexpr Site current(const char* file = __builtin_FILE(),
+                                unsigned line = __builtin_LINE()) {
+    return Site(file, line);
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return line_; }
+
+ private:
+  constexpr Site(const char* file, unsigned line) : file_(file), line_(line) {}
+  const char* file_;
+  unsigned line_;
+};
 
 struct RaisedError {
   int error_number;         // 1 to 255
