@@ -17,7 +17,9 @@ namespace scan {
 constexpr unsigned char home = 71, up = 72, page_up = 73, left = 75, right = 77, end = 79,
                         down = 80, page_down = 81, ctrl_left = 115, ctrl_right = 116;
 }
-inline KeyText extended_key(unsigned char scan_code) { return KeyText{'\0', char(scan_code)}; }
+inline KeyText extended_key(unsigned char scan_code) {
+  return KeyText{'\0', char(scan_code)};
+}
 inline const KeyText esc_key{"\x1b"};
 
 // Thrown by a device whose terminal has gone away (hangup, closed terminal): nothing can be

@@ -34,6 +34,8 @@ class PlainDevice : public Device {
 
 }  // namespace
 
-std::unique_ptr<Device> make_terminal_device() { return std::make_unique<PlainDevice>(); }
+std::unique_ptr<Device> make_terminal_device() {
+  return std::make_unique<PlainDevice>();
+}
 
 }  // namespace ziruda

@@ -3,7 +3,9 @@
 
 namespace ziruda {
 
-void open_document(int& /*handle*/, int32_t& size, const std::string& /*name*/) { size = -1; }
+void open_document(int& /*handle*/, int32_t& size, const std::string& /*name*/) {
+  size = -1;
+}
 void close_document(int& /*handle*/) {}
 
 }  // namespace ziruda

@@ -27,8 +27,7 @@ void index_lines(int16_t count, int16_t& line_total, LineTable& line_starts, int
   for (int i = 0; i < page_rows; ++i) line_starts.at(out + i) = static_cast<uint16_t>(count);
 }
 
-void find_line_index(int16_t& index, int32_t position, const LineTable& line_starts,
-                     int32_t base) {
+void find_line_index(int16_t& index, int32_t position, const LineTable& line_starts, int32_t base) {
   for (int i = 1; i <= line_table_size; ++i) {
     if (base + static_cast<int32_t>(line_starts[i]) == position) {
       index = static_cast<int16_t>(i);

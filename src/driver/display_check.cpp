@@ -15,9 +15,16 @@ ModeOutcome classify_mode(int mode) {
       return {ModeKind::accepted, colour_segment, 2};
     case 7:
       return {ModeKind::accepted, mono_segment, 0};
-    case 4: case 5: case 6:
-    case 8: case 9: case 10:
-    case 13: case 14: case 15: case 16:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
       return {ModeKind::graphics, 0, 0};
     default:
       return {ModeKind::unsupported, 0, 0};

@@ -41,10 +41,10 @@ struct ProgramEnd {
 
 // Exit statuses of the program.
 namespace exit_status {
-constexpr int ok = 0;                 // Esc
-constexpr int refused_display = 1;    // display mode refused
-constexpr int internal_error = 70;    // the error report or the short report
-constexpr int interrupted = 130;      // Ctrl+C
+constexpr int ok = 0;               // Esc
+constexpr int refused_display = 1;  // display mode refused
+constexpr int internal_error = 70;  // the error report or the short report
+constexpr int interrupted = 130;    // Ctrl+C
 }  // namespace exit_status
 
 // Error numbers that the program raises.

@@ -76,8 +76,8 @@ int run_program(Device& device) {
     } catch (const RaisedError& error) {
       unexpected_error_handler(*state, error);
     } catch (const std::bad_alloc&) {
-      unexpected_error_handler(
-          *state, RaisedError{error_no::out_of_memory, location_of(Site::current())});
+      unexpected_error_handler(*state,
+                               RaisedError{error_no::out_of_memory, location_of(Site::current())});
     }
   } catch (const ProgramEnd& end) {
     return end.status;

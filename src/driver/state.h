@@ -11,10 +11,10 @@
 
 namespace ziruda {
 
-constexpr int window_size = 32767;     // bytes of the document window
-constexpr int window_step = 16384;     // bytes the window moves by
-constexpr int line_table_size = 16384; // entries of line_starts
-constexpr int page_rows = 23;          // text rows 2 to 24
+constexpr int window_size = 32767;      // bytes of the document window
+constexpr int window_step = 16384;      // bytes the window moves by
+constexpr int line_table_size = 16384;  // entries of line_starts
+constexpr int page_rows = 23;           // text rows 2 to 24
 
 using AttributeSet = std::array<int16_t, 34>;
 

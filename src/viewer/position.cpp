@@ -3,7 +3,9 @@
 
 namespace ziruda {
 
-Step redraw_page(State& /*s*/) { return Step::command_loop; }
+Step redraw_page(State& /*s*/) {
+  return Step::command_loop;
+}
 void show_position(State& /*s*/) {}
 
 }  // namespace ziruda

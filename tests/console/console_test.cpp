@@ -19,7 +19,7 @@ struct ConsoleTest : ::testing::Test {
 TEST_F(ConsoleTest, SetColoursGivesThePcAttribute) {
   struct Case {
     int f, b, attribute;
-  } cases[] = {{7, 0, 0x07}, {15, 5, 0x5F}, {0, 7, 0x70}, {7, 4, 0x47},
+  } cases[] = {{7, 0, 0x07},  {15, 5, 0x5F},  {0, 7, 0x70}, {7, 4, 0x47},
                {23, 1, 0x97}, {31, 15, 0xFF}, {0, 12, 0x40}};
   for (const auto& c : cases) {
     con.set_colours(c.f, c.b);
@@ -121,8 +121,8 @@ TEST(ConsoleNumber, PictureOfSixPositions) {
   struct Case {
     int32_t value;
     const char* text;
-  } cases[] = {{1, "     1"},     {0, "     0"},         {123456, "123456"},
-               {-5, "    -5"},    {1234567, "%1234567"}, {2147483647, "%2147483647"}};
+  } cases[] = {{1, "     1"},  {0, "     0"},         {123456, "123456"},
+               {-5, "    -5"}, {1234567, "%1234567"}, {2147483647, "%2147483647"}};
   for (const auto& c : cases) EXPECT_EQ(Console::format_number(c.value), c.text);
 }
 

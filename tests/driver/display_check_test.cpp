@@ -43,7 +43,9 @@ struct Refusal {
 
 class RefusalScreen : public ::testing::TestWithParam<Refusal> {};
 
-void PrintTo(const Refusal& r, std::ostream* os) { *os << "mode " << r.mode; }
+void PrintTo(const Refusal& r, std::ostream* os) {
+  *os << "mode " << r.mode;
+}
 
 TEST_P(RefusalScreen, MessageAloneOnItsRowThenTheEnd) {
   const Refusal& r = GetParam();
@@ -67,8 +69,8 @@ TEST_P(RefusalScreen, MessageAloneOnItsRowThenTheEnd) {
       const bool in_message = row == r.row && c >= r.first_column && c < r.first_column + length;
       const Cell cell = screen.cell(row, c);
       ASSERT_EQ(cell.attribute, in_message ? 0x47 : 0x07) << "row " << row << " column " << c;
-      ASSERT_EQ(cell.character, in_message ? static_cast<uint8_t>(r.message[c - r.first_column])
-                                           : uint8_t{' '})
+      ASSERT_EQ(cell.character,
+                in_message ? static_cast<uint8_t>(r.message[c - r.first_column]) : uint8_t{' '})
           << "row " << row << " column " << c;
     }
   EXPECT_EQ(screen.cursor_row, 24);

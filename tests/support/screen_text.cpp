@@ -19,7 +19,8 @@ std::string row_bytes(const Screen& screen, int row, int first, int last) {
 
 std::string row_glyphs(const Screen& screen, int row, int first, int last) {
   std::string out;
-  for (int c = first; c <= last; ++c) out += utf8_of(cp437_to_unicode[screen.cell(row, c).character]);
+  for (int c = first; c <= last; ++c)
+    out += utf8_of(cp437_to_unicode[screen.cell(row, c).character]);
   return out;
 }
 
@@ -48,7 +49,8 @@ void expect_golden_screen(const Screen& screen, const std::string& relative_path
   }
   std::ifstream in(path, std::ios::binary);
   ASSERT_TRUE(in.good()) << "no golden file " << path
-                         << " (run with ZIRUDA_UPDATE_GOLDEN=1 to make it)\n" << actual;
+                         << " (run with ZIRUDA_UPDATE_GOLDEN=1 to make it)\n"
+                         << actual;
   std::stringstream expected;
   expected << in.rdbuf();
   EXPECT_EQ(expected.str(), actual) << "screen differs from " << path;
