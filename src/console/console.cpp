@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace ziruda {
@@ -21,8 +22,8 @@ void Console::set_colours(int foreground, int background, const Site& site) {
   check(site);
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
     raise_error(error_no::out_of_range, site);
-  attribute_ = static_cast<uint8_t>((background % 8) * 16 + foreground % 16 +
-                                    (foreground >= 16 ? 128 : 0));
+  attribute_ =
+      static_cast<uint8_t>((background % 8) * 16 + foreground % 16 + (foreground >= 16 ? 128 : 0));
 }
 
 void Console::clear_screen(const Site& site) {
@@ -132,11 +133,14 @@ void Console::wait_key(const Site& site) {
   }
 }
 
-void Console::beep(const Site& site) { sound(800, 4.5, site); }
+void Console::beep(const Site& site) {
+  sound(800, 4.5, site);
+}
 
 void Console::sound(int hz, double ticks, const Site& site) {
   check(site);
-  if (hz < 37 || hz > 32767 || ticks < 0 || ticks > 65535) raise_error(error_no::out_of_range, site);
+  if (hz < 37 || hz > 32767 || ticks < 0 || ticks > 65535)
+    raise_error(error_no::out_of_range, site);
   device_.queue_tone(hz, ticks);
 }
 
@@ -158,9 +162,12 @@ void Console::short_report(const RaisedError& error) {
     if (!screen_.cursor_on_screen()) screen_.cursor_row = screen_rows - 1;
     new_line();
   }
-  const std::string text =
-      "Error " + std::to_string(error.error_number) + " at " + std::to_string(error.error_location);
-  for (const char ch : text) put_byte(static_cast<uint8_t>(ch));
+  // Built without the heap: this report is also the way out when memory is exhausted.
+  char text[48];
+  const int length = std::snprintf(text, sizeof text, "Error %d at %lu", error.error_number,
+                                   static_cast<unsigned long>(error.error_location));
+  for (int i = 0; i < length && i < static_cast<int>(sizeof text) - 1; ++i)
+    put_byte(static_cast<uint8_t>(text[i]));
   end(exit_status::internal_error);
 }
 
