@@ -22,8 +22,8 @@ void Console::set_colours(int foreground, int background, const Site& site) {
   check(site);
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
     raise_error(error_no::out_of_range, site);
-  attribute_ =
-      static_cast<uint8_t>((background % 8) * 16 + foreground % 16 + (foreground >= 16 ? 128 : 0));
+  attribute_ = static_cast<uint8_t>((background % 8) * 16 + foreground % 16 +
+                                    (foreground >= 16 ? 128 : 0));
 }
 
 void Console::clear_screen(const Site& site) {
@@ -133,14 +133,11 @@ void Console::wait_key(const Site& site) {
   }
 }
 
-void Console::beep(const Site& site) {
-  sound(800, 4.5, site);
-}
+void Console::beep(const Site& site) { sound(800, 4.5, site); }
 
 void Console::sound(int hz, double ticks, const Site& site) {
   check(site);
-  if (hz < 37 || hz > 32767 || ticks < 0 || ticks > 65535)
-    raise_error(error_no::out_of_range, site);
+  if (hz < 37 || hz > 32767 || ticks < 0 || ticks > 65535) raise_error(error_no::out_of_range, site);
   device_.queue_tone(hz, ticks);
 }
 

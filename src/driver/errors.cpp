@@ -32,9 +32,7 @@ uint32_t location_of(const Site& site) {
   return subsystem_of(site.file_name()) << 16 | (site.line() & 0xFFFFu);
 }
 
-void raise_error(int number, const Site& site) {
-  throw RaisedError{number, location_of(site)};
-}
+void raise_error(int number, const Site& site) { throw RaisedError{number, location_of(site)}; }
 
 int16_t to_i16(int64_t value, const Site& site) {
   if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
