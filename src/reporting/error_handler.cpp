@@ -90,14 +90,14 @@ RaisedError raised_error_of(const std::exception& failure, const Site& site) {
   return RaisedError{number, location_of(site)};
 }
 
-// No drive is selected before the error is looked at: drives are not something this program
-// chooses on this system, and the current directory is left as the user had it.
+// The handler selects no drive before it looks at the error: this system has no current drive
+// to choose, and the user's current directory is left as it was.
 void unexpected_error_handler(State& s, const RaisedError& first) {
   Console& con = s.console;
   RaisedError error = first;
-  for (int attempts = 1;; ++attempts) {
-    if (error.error_number != error_no::drive_not_ready) break;
-    if (attempts > fatal_exit_attempts) con.short_report(error);
+  int fatal_exits = 0;
+  while (error.error_number == error_no::drive_not_ready) {
+    if (++fatal_exits > fatal_exit_attempts) con.short_report(error);
     // The error is dealt with: fatal_exit runs under the normal handling, and an error raised
     // there comes back here as a new one.
     s.exit_code = error_no::drive_not_ready;
