@@ -29,6 +29,9 @@ Step redraw_page(State& s) {
   render_page(s.attribute_stack, s.attribute_table, s.line_starts, s.top_index, s.window_buffer,
               s.column_offset, s.video_segment, s.console.screen());
   show_position(s);
+  // The markers were printed through the cursor; park it again so that none shows while the
+  // viewer waits for a key.
+  hide_cursor(s.console);
   return Step::command_loop;
 }
 
