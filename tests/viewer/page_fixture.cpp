@@ -3,22 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "document/line_index.h"
 #include "driver/attribute_sets.h"
 #include "viewer/frame.h"
 #include "viewer/position.h"
-
-namespace ziruda {
-
-void PrintTo(const Cell& cell, std::ostream* os) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02X/%02X", cell.character, cell.attribute);
-  *os << text;
-}
-
-}  // namespace ziruda
 
 namespace ziruda::test {
 

@@ -1,18 +1,10 @@
 #pragma once
 // A viewer as start-up leaves it, on a scripted device, with a document window loaded by hand.
 #include <memory>
-#include <ostream>
 #include <string_view>
 
 #include "console/scripted_device.h"
 #include "driver/state.h"
-
-namespace ziruda {
-
-// A cell in failure messages: its character and attribute in hex.
-void PrintTo(const Cell& cell, std::ostream* os);
-
-}  // namespace ziruda
 
 namespace ziruda::test {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,172 +48,75 @@ std::string printable(int n) {
 
 std::vector<Case> cases() {
   const std::string eighty = printable(80);
+  // clang-format off
   return {
-      {"empty line is 80 blanks in the fill attribute", "\r\n", 0, 1, {{blanks(80)}}, false},
+      {"empty line is 80 blanks in the fill attribute",
+       "\r\n", 0, 1, {{blanks(80)}}, false},
       {"text then blanks",
-       "Hello\r\nworld\r\n",
-       0,
-       1,
-       {{text("Hello"), blanks(75)}, {text("world"), blanks(75)}},
-       false},
+       "Hello\r\nworld\r\n", 0, 1, {{text("Hello"), blanks(75)}, {text("world"), blanks(75)}}, false},
       {"exactly 80 printable characters is not cut",
-       eighty + "\r\n",
-       0,
-       1,
-       {{text(eighty)}},
-       false},
-      {"an 81st printable character cuts the line", eighty + "x\r\n", 0, 1, {{text(eighty)}}, true},
+       eighty + "\r\n", 0, 1, {{text(eighty)}}, false},
+      {"an 81st printable character cuts the line",
+       eighty + "x\r\n", 0, 1, {{text(eighty)}}, true},
       {"a control code after 80 characters cuts the line",
-       eighty + "\t\r\n",
-       0,
-       1,
-       {{text(eighty)}},
-       true},
-      {"offset at the line's length gives blanks", "abc\r\n", 3, 1, {{blanks(80)}}, false},
-      {"offset beyond the line's length gives blanks", "abc\r\n", 9, 1, {{blanks(80)}}, false},
+       eighty + "\t\r\n", 0, 1, {{text(eighty)}}, true},
+      {"offset at the line's length gives blanks",
+       "abc\r\n", 3, 1, {{blanks(80)}}, false},
+      {"offset beyond the line's length gives blanks",
+       "abc\r\n", 9, 1, {{blanks(80)}}, false},
       {"offset 10 shows the 11th printable character in column 1",
-       "0123456789xyz\r\n",
-       10,
-       1,
-       {{text("xyz"), blanks(77)}},
-       false},
+       "0123456789xyz\r\n", 10, 1, {{text("xyz"), blanks(77)}}, false},
       {"codes in the skipped part still change the attribute",
-       "\x01"
-       "abcdef\r\n",
-       3,
-       1,
-       {{text("def", 1), blanks(77)}},
-       false},
+       "\x01" "abcdef\r\n", 3, 1, {{text("def", 1), blanks(77)}}, false},
       {"control codes are not counted as skipped",
-       "a\t\x02\tbcd\r\n",
-       1,
-       1,
-       {{text("bcd", 2), blanks(77)}},
-       false},
+       "a\t\x02\tbcd\r\n", 1, 1, {{text("bcd", 2), blanks(77)}}, false},
       {"FF alone is a rule of '-' in entry 12",
-       "\f\r\nnext\r\n",
-       0,
-       1,
-       {{rule('-', 80, 12)}, {text("next"), blanks(76)}},
-       false},
+       "\f\r\nnext\r\n", 0, 1, {{rule('-', 80, 12)}, {text("next"), blanks(76)}}, false},
       {"FF SI alone is a rule of '=' in entry 15",
-       "\f\x0f\r\nnext\r\n",
-       0,
-       1,
-       {{rule('=', 80, 15)}, {text("next"), blanks(76)}},
-       false},
+       "\f\x0f\r\nnext\r\n", 0, 1, {{rule('=', 80, 15)}, {text("next"), blanks(76)}}, false},
       {"the rule ignores the scroll",
-       "\f\x0f\r\nnext\r\n",
-       2,
-       1,
-       {{rule('=', 80, 15)}, {text("xt"), blanks(78)}},
-       false},
+       "\f\x0f\r\nnext\r\n", 2, 1, {{rule('=', 80, 15)}, {text("xt"), blanks(78)}}, false},
       {"FF with text: unshifted text in entry 12, the rest '-'",
-       "\fTitle\r\nbody\r\n",
-       3,
-       1,
-       {{text("Title", 12), rule('-', 75, 12)}, {text("y"), blanks(79)}},
-       false},
+       "\fTitle\r\nbody\r\n", 3, 1, {{text("Title", 12), rule('-', 75, 12)}, {text("y"), blanks(79)}}, false},
       {"only the next rule after FF SI is double",
-       "\f\x0f\r\n\f\r\n",
-       0,
-       1,
-       {{rule('=', 80, 15)}, {rule('-', 80, 12)}, {blanks(80)}, {blanks(80)}},
-       false},
+       "\f\x0f\r\n\f\r\n", 0, 1, {{rule('=', 80, 15)}, {rule('-', 80, 12)}, {blanks(80)}, {blanks(80)}}, false},
       {"a line that begins with VT takes no row",
-       "\vhidden\r\nshown\r\nafter\r\n",
-       0,
-       1,
-       {{text("shown"), blanks(75)}, {text("after"), blanks(75)}},
-       false},
+       "\vhidden\r\nshown\r\nafter\r\n", 0, 1, {{text("shown"), blanks(75)}, {text("after"), blanks(75)}}, false},
       {"a hidden line under the scroll takes no row either",
-       "\vhidden\r\nshown\r\n",
-       2,
-       1,
-       {{text("own"), blanks(77)}},
-       false},
-      {"TAB takes no cell", "a\tb\r\n", 0, 1, {{text("ab"), blanks(78)}}, false},
+       "\vhidden\r\nshown\r\n", 2, 1, {{text("own"), blanks(77)}}, false},
+      {"TAB takes no cell",
+       "a\tb\r\n", 0, 1, {{text("ab"), blanks(78)}}, false},
       {"code 1, text, code 1 closes",
-       "\x01"
-       "ab\x01"
-       "cd\r\n",
-       0,
-       1,
-       {{text("ab", 1), text("cd"), blanks(76)}},
-       false},
+       "\x01" "ab\x01" "cd\r\n", 0, 1, {{text("ab", 1), text("cd"), blanks(76)}}, false},
       {"toggles nest: only the innermost open code closes",
-       "\x01\x02"
-       "ab\x01"
-       "cd\x01\x02"
-       "ef\r\n",
-       0,
-       1,
-       {{text("ab", 2), text("cd", 1), text("ef", 1), blanks(74)}},
-       false},
+       "\x01\x02" "ab\x01" "cd\x01\x02" "ef\r\n", 0, 1,
+       {{text("ab", 2), text("cd", 1), text("ef", 1), blanks(74)}}, false},
       {"toggles never carry over to the next row",
-       "\x03"
-       "ab\r\ncd\r\n",
-       0,
-       1,
-       {{text("ab", 3), blanks(78)}, {text("cd"), blanks(78)}},
-       false},
+       "\x03" "ab\r\ncd\r\n", 0, 1, {{text("ab", 3), blanks(78)}, {text("cd"), blanks(78)}}, false},
       {"a joined line starts again with the text attribute",
-       "\f\x03"
-       "ab\r\ncd\r\n",
-       0,
-       1,
-       {{text("ab", 3), rule('-', 78, 3)}, {text("cd"), blanks(78)}},
-       false},
+       "\f\x03" "ab\r\ncd\r\n", 0, 1, {{text("ab", 3), rule('-', 78, 3)}, {text("cd"), blanks(78)}}, false},
       {"a lone CR inside a line toggles entry 13",
-       "ab\rcd\r\n",
-       0,
-       1,
-       {{text("ab"), text("cd", 13), blanks(76)}},
-       false},
+       "ab\rcd\r\n", 0, 1, {{text("ab"), text("cd", 13), blanks(76)}}, false},
       {"codes without an attribute are dropped",
-       "a\x08\x0e\x11\x14\x1a\x1b\x1d"
-       "b\r\n",
-       0,
-       1,
-       {{text("ab"), blanks(78)}},
-       false},
+       "a\x08\x0e\x11\x14\x1a\x1b\x1d" "b\r\n", 0, 1, {{text("ab"), blanks(78)}}, false},
       {"a top line near the window's end leaves blank rows below",
-       "one\r\ntwo\r\nthree\r\n",
-       0,
-       2,
-       {{text("two"), blanks(77)}, {text("three"), blanks(75)}},
-       false},
+       "one\r\ntwo\r\nthree\r\n", 0, 2, {{text("two"), blanks(77)}, {text("three"), blanks(75)}}, false},
       {"the last line without CR LF is shown whole",
-       "one\r\nlast",
-       0,
-       1,
-       {{text("one"), blanks(77)}, {text("last"), blanks(76)}},
-       false},
+       "one\r\nlast", 0, 1, {{text("one"), blanks(77)}, {text("last"), blanks(76)}}, false},
       {"a bare LF costs only the LF",
-       "abc\ndef\n",
-       0,
-       1,
-       {{text("abc"), blanks(77)}, {text("def"), blanks(77)}},
-       false},
+       "abc\ndef\n", 0, 1, {{text("abc"), blanks(77)}, {text("def"), blanks(77)}}, false},
       {"VT after shown text ends the row's output; the next line keeps its row",
-       "abc\vhidden\r\nnext\r\nafter\r\n",
-       0,
-       1,
-       {{text("abc"), blanks(77)}, {text("next"), blanks(76)}, {text("after"), blanks(75)}},
-       false},
+       "abc\vhidden\r\nnext\r\nafter\r\n", 0, 1,
+       {{text("abc"), blanks(77)}, {text("next"), blanks(76)}, {text("after"), blanks(75)}}, false},
       {"FF after shown text writes on in the cells the row has left",
-       "ab\fcd\r\nnext\r\n",
-       0,
-       1,
-       {{text("ab"), text("cd", 12), rule('-', 76, 12)}, {text("next"), blanks(76)}},
-       false},
+       "ab\fcd\r\nnext\r\n", 0, 1,
+       {{text("ab"), text("cd", 12), rule('-', 76, 12)}, {text("next"), blanks(76)}}, false},
+      {"a lone NUL breaks the row like a joined line break and takes nothing after it",
+       std::string("ab\0cd\r\n", 7), 0, 1, {{text("ab"), rule('-', 78, 32)}, {text("cd"), blanks(78)}}, false},
       {"a cut FF line keeps the line joined to it",
-       "\f" + eighty + "xyz\r\nbody\r\n",
-       0,
-       1,
-       {{text(eighty, 12)}, {text("body"), blanks(76)}},
-       true},
+       "\f" + eighty + "xyz\r\nbody\r\n", 0, 1, {{text(eighty, 12)}, {text("body"), blanks(76)}}, true},
   };
+  // clang-format on
 }
 
 // The expected cells of one row in the attribute set of `table`.
@@ -228,6 +132,18 @@ std::vector<Cell> cells_of(const Screen& screen, int row) {
   std::vector<Cell> out;
   for (int c = 1; c <= screen_columns; ++c) out.push_back(screen.cell(row, c));
   return out;
+}
+
+// Cells as their characters, then their attributes in hex, for readable failures.
+std::string describe(const std::vector<Cell>& cells) {
+  std::string chars, attributes;
+  for (const Cell& cell : cells) {
+    chars += cell.character >= 32 ? static_cast<char>(cell.character) : '.';
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", cell.attribute);
+    attributes += hex;
+  }
+  return chars + "\n" + attributes;
 }
 
 void render(test::Viewer& v) {
@@ -251,8 +167,7 @@ TEST_P(RenderCases, RowsCellsAndIndicator) {
       const Row expected = r < static_cast<int>(c.rows.size()) ? c.rows[r] : Row{blanks(80)};
       const std::vector<Cell> want = cells_of(expected, v.s.attribute_table);
       ASSERT_EQ(want.size(), 80u) << "bad case row " << r + 2;
-      EXPECT_EQ(cells_of(screen, r + 2), want)
-          << "row " << r + 2 << ": " << test::row_glyphs(screen, r + 2);
+      EXPECT_EQ(describe(cells_of(screen, r + 2)), describe(want)) << "row " << r + 2;
     }
     EXPECT_EQ(screen.cell(1, 80), (c.cut ? Cell{26, 0x1F} : Cell{' ', 0x17}));
   }
