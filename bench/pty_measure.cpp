@@ -233,7 +233,7 @@ class Session {
     char buffer[65536];
     while (Clock::now() < deadline) {
       struct pollfd p = {master_, POLLIN, 0};
-      const struct timespec tick = {0, 200'000};  // 0.2 ms between looks at the program
+      const struct timespec tick = {0, 50'000};  // 0.05 ms between looks at the program
       const int ready = ppoll(&p, 1, &tick, nullptr);
       if (ready > 0 && (p.revents & POLLIN)) {
         const ssize_t n = read(master_, buffer, sizeof buffer);
