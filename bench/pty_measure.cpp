@@ -8,7 +8,10 @@
 // the quiet period is not counted.
 //
 //   pty_measure [--cwd DIR] [--quiet-ms N] [--timeout-s N] [--first-screen FILE]
-//               [--quit KEY] [KEY ...] -- COMMAND [ARGS ...]
+//               [--quit KEY] [--dump-dir DIR] [--smaps FILE] [KEY ...] -- COMMAND [ARGS ...]
+//
+// --first-screen keeps the bytes of the first screen (a full repaint); --dump-dir keeps the
+// bytes of every step as DIR/NN-NAME; --smaps keeps /proc/PID/smaps as it is before the quit.
 //
 // Keys: pgdn pgup up down left right home end esc, or text:CHARS for characters as typed.
 // Arrows, Home and End are sent as xterm sends them, in the cursor-key mode the program has
@@ -47,6 +50,8 @@ struct Options {
   double timeout_s = 120;
   std::string first_screen_file;
   std::string quit_key = "esc";
+  std::string dump_dir;
+  std::string smaps_file;
   std::vector<std::string> keys;
   std::vector<std::string> command;
 };
@@ -54,7 +59,8 @@ struct Options {
 [[noreturn]] void usage(const char* why) {
   std::fprintf(stderr,
                "pty_measure: %s\nusage: pty_measure [--cwd DIR] [--quiet-ms N] [--timeout-s N] "
-               "[--first-screen FILE] [--quit KEY] [KEY ...] -- COMMAND [ARGS ...]\n",
+               "[--first-screen FILE] [--quit KEY] [--dump-dir DIR] [--smaps FILE] [KEY ...] -- "
+               "COMMAND [ARGS ...]\n",
                why);
   std::exit(2);
 }
@@ -82,6 +88,10 @@ Options parse(int argc, char** argv) {
       o.first_screen_file = value("--first-screen");
     } else if (a == "--quit") {
       o.quit_key = value("--quit");
+    } else if (a == "--dump-dir") {
+      o.dump_dir = value("--dump-dir");
+    } else if (a == "--smaps") {
+      o.smaps_file = value("--smaps");
     } else if (a.rfind("--", 0) == 0) {
       usage(("unknown option " + a).c_str());
     } else {
@@ -312,17 +322,31 @@ class Session {
 
 }  // namespace
 
+void keep(const std::string& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::string step_file(const Options& o, int number, const std::string& name) {
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "%02d-", number);
+  std::string safe = name;
+  for (char& c : safe)
+    if (c == '/' || c == ':') c = '_';
+  return o.dump_dir + "/" + prefix + safe;
+}
+
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
   signal(SIGPIPE, SIG_IGN);
   Session session(options);
   session.start();
 
+  const bool dump = !options.dump_dir.empty();
   double ms = 0;
   long bytes = 0;
-  std::string first_screen;
-  if (!session.settle(session.started(), ms, bytes,
-                      options.first_screen_file.empty() ? nullptr : &first_screen)) {
+  std::string output;
+  const bool keep_first = dump || !options.first_screen_file.empty();
+  if (!session.settle(session.started(), ms, bytes, keep_first ? &output : nullptr)) {
     std::fprintf(stderr, "pty_measure: %s did not settle after start\n",
                  options.command[0].c_str());
     double exit_ms = 0;
@@ -332,16 +356,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("step start %.3f %ld\n", ms, bytes);
-  if (!options.first_screen_file.empty()) {
-    std::ofstream(options.first_screen_file, std::ios::binary) << first_screen;
-  }
+  if (!options.first_screen_file.empty()) keep(options.first_screen_file, output);
+  if (dump) keep(step_file(options, 0, "start"), output);
 
   int failures = 0;
+  int number = 0;
   for (const auto& key : options.keys) {
     const auto since = Clock::now();
     session.send_key(key);
-    if (session.settle(since, ms, bytes, nullptr)) {
+    output.clear();
+    if (session.settle(since, ms, bytes, dump ? &output : nullptr)) {
       std::printf("step %s %.3f %ld\n", key.c_str(), ms, bytes);
+      if (dump) keep(step_file(options, ++number, key), output);
     } else {
       std::printf("step %s failed %ld\n", key.c_str(), bytes);
       ++failures;
@@ -350,6 +376,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   std::printf("hwm_kb %ld\n", vm_hwm_kb(session.pid()));
+  if (!options.smaps_file.empty()) {
+    std::ifstream in("/proc/" + std::to_string(session.pid()) + "/smaps", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    keep(options.smaps_file, text.str());
+  }
   double exit_ms = 0;
   int status = 0;
   const bool left = session.finish(options.quit_key, exit_ms, status);
