@@ -38,6 +38,11 @@ are refused: write them with {N}.
 A line may show at most 80 characters; a rule line with text at most 79, so that
 the rule keeps at least one cell. A line of 80 characters must end with its 80th
 character: a code after it would cut the line on the screen.
+
+A rule takes a row besides its line, so a page with rules holds fewer than 23
+lines, and PgDn, which moves on by 23, passes over the lines that did not fit.
+The tool refuses a line of text that a reader paging down from line 1 would
+never see that way; blank lines may stand there.
 )";
 
 namespace {
@@ -286,13 +291,51 @@ void check_layout(LineReader& line) {
   }
 }
 
+// One line of the document as the page sees it.
+struct ShownLine {
+  int source_line;
+  bool joined;  // begins with VT or FF: one entry with the line after it
+  bool hidden;  // begins with VT: takes no row
+  bool blank;   // shows no character and no rule
+};
+
+// PgDn moves the top by 23 lines, but a rule takes a row of its own besides its line, so a
+// page with rules shows fewer than 23 lines and PgDn passes over the ones that did not fit.
+// A reader paging from line 1 never sees them: they must be blank.
+void check_paging(const std::vector<ShownLine>& lines, std::vector<Problem>& problems) {
+  constexpr int page_rows = 23;
+  struct Entry {
+    int rows = 0;
+    bool blank = true;
+    int source_line = 0;
+  };
+  std::vector<Entry> entries(1);
+  for (const ShownLine& line : lines) {
+    Entry& entry = entries.back();
+    if (!line.hidden) ++entry.rows;
+    if (!line.hidden && !line.blank) entry.blank = false;
+    if (!line.hidden && entry.source_line == 0) entry.source_line = line.source_line;
+    if (!line.joined) entries.emplace_back();
+  }
+  entries.pop_back();
+  for (size_t top = 0; top < entries.size(); top += page_rows) {
+    int rows = 0;
+    for (size_t k = top; k < std::min(top + page_rows, entries.size()); ++k) {
+      rows += entries[k].rows;
+      if (rows > page_rows && !entries[k].blank)
+        problems.push_back({entries[k].source_line, 1,
+                            "PgDn from line 1 passes over this line: the rules on its page take "
+                            "rows of their own; make room with blank lines before it"});
+    }
+  }
+}
+
 }  // namespace
 
 Conversion convert(std::string_view source) {
   Conversion out;
+  std::vector<ShownLine> shown;
   int number = 0;
-  int last_line = 0;
-  bool last_joined = false;
   size_t at = 0;
   while (at < source.size()) {
     size_t end = source.find('\n', at);
@@ -306,16 +349,22 @@ Conversion convert(std::string_view source) {
     if (line.read(text)) check_layout(line);
     for (const Item& item : line.items) out.document += static_cast<char>(item.byte);
     out.document += "\r\n";
-    last_line = number;
-    last_joined =
-        !line.items.empty() && (line.items[0].byte == code_vt || line.items[0].byte == code_ff);
+    const auto& items = line.items;
+    const bool hidden = !items.empty() && items[0].byte == code_vt;
+    const bool rule = !items.empty() && items[0].byte == code_ff;
+    const bool blank = !rule && std::none_of(items.begin(), items.end(),
+                                             [](const Item& item) { return item.printable(); });
+    shown.push_back({number, hidden || rule, hidden, blank});
   }
-  if (last_line == 0)
+  if (shown.empty()) {
     out.problems.push_back({std::max(number, 1), 1, "the source holds no line of the document"});
-  else if (last_joined)
-    out.problems.push_back({last_line, 1,
+  } else if (shown.back().joined) {
+    out.problems.push_back({shown.back().source_line, 1,
                             "the last line begins with {vt} or {ff}, which joins it with a next "
                             "line that does not exist"});
+  } else if (out.problems.empty()) {
+    check_paging(shown, out.problems);
+  }
   return out;
 }
 

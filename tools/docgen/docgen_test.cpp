@@ -98,6 +98,31 @@ TEST(Docgen, RefusesFaultsWithLineAndColumn) {
   }
 }
 
+// A rule takes a row besides its line: on a page with one rule only 22 lines fit, and PgDn
+// from line 1 passes over the 23rd.
+TEST(Docgen, PgDnFromLineOnePassesOnlyOverBlankLines) {
+  std::string page;
+  for (int i = 0; i < 21; ++i) page += "line\n";
+  struct Case {
+    std::string source;
+    const char* problem;  // "" for none
+  } cases[] = {
+      {"{ff}\nfirst\n" + page + "passed over\nnext page\n",
+       "line 24, column 1: PgDn from line 1 passes over this line"},
+      {"{ff}{si} Title\nfirst\n" + page + "\nnext page\n", ""},
+      {"{vt}a hidden note takes no row\nfirst\n" + page + "shown\nnext page\n", ""},
+      {"first\n" + page + "last of page 1\n{ff}\nnext page\n", ""},
+  };
+  for (const auto& c : cases) {
+    const auto result = convert(c.source);
+    const std::string all = problems_of(result);
+    if (*c.problem == 0)
+      EXPECT_EQ(all, "") << c.source;
+    else
+      EXPECT_EQ(all.rfind(c.problem, 0), 0u) << all;
+  }
+}
+
 TEST(Docgen, ReportsEveryFaultyLine) {
   const auto result = convert("\xe2\x82\xac\nfine\n{1}\n" + std::string(81, 'x') + "\n");
   ASSERT_EQ(result.problems.size(), 3u) << problems_of(result);
