@@ -37,7 +37,9 @@ are refused: write them with {N}.
 
 A line may show at most 80 characters; a rule line with text at most 79, so that
 the rule keeps at least one cell. A line of 80 characters must end with its 80th
-character: a code after it would cut the line on the screen.
+character: a code after it would cut the line on the screen. No line, wide or
+not, may pass 16382 bytes: the viewer finds lines again by their offset when its
+window moves by 16384 bytes.
 
 A rule takes a row besides its line, so a page with rules holds fewer than 23
 lines, and PgDn, which moves on by 23, passes over the lines that did not fit.
@@ -48,7 +50,8 @@ never see that way; blank lines may stand there.
 namespace {
 
 constexpr int screen_width = 80;
-constexpr int stack_room = 79;  // pushed codes a row of the viewer can hold
+constexpr int stack_room = 79;         // pushed codes a row of the viewer can hold
+constexpr size_t window_step = 16384;  // bytes the viewer's window moves at a time
 
 // Control codes that carry an attribute in both attribute sets, so that the viewer toggles them.
 constexpr bool has_attribute(int code) {
@@ -237,6 +240,13 @@ void check_layout(LineReader& line) {
                       " stands only at the start of a line; elsewhere it shifts the rows after it");
 
   if (rule && line.wide) line.report(items[0].column, "a rule line cannot be {wide}");
+
+  // When the window moves, the viewer finds its top line again by the line's file offset; a
+  // line longer than a window step can start before the moved window and not be found.
+  if (items.size() + 2 > window_step)
+    line.report(items[window_step - 2].column,
+                "the line is longer than 16382 bytes: the viewer could lose it when its window "
+                "moves");
 
   // The rule's own codes (FF, and SI right after it) are closed by the joined line end.
   size_t first = 0;

@@ -72,6 +72,8 @@ TEST(Docgen, RefusesFaultsWithLineAndColumn) {
       {"{ff}" + std::string(80, 'r') + "\nnext\n",
        "line 1, column 84: a rule line shows at most 79"},
       {"x{wide}" + std::string(90, 'x') + "\n", "line 1, column 2: {wide} must open the line"},
+      {"{wide}" + std::string(16383, 'w') + "\n",
+       "line 1, column 16389: the line is longer than 16382 bytes"},
       // raw control characters and codes the author may not write
       {"a\tb\n", "line 1, column 2: stray control character U+0009"},
       {"dos line end\r\n", "line 1, column 13: stray control character U+000D"},
