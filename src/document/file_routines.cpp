@@ -112,8 +112,8 @@ void open_document(int& handle, int32_t& size, const std::string& name) {
   struct stat info {};
   off_t end = -1;
   const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 && no_writer_holds(fd) &&
-                      (end = ::lseek(fd, 0, SEEK_END)) >= 0 &&
+                      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 &&
+                      no_writer_holds(fd) && (end = ::lseek(fd, 0, SEEK_END)) >= 0 &&
                       end <= std::numeric_limits<int32_t>::max();
   if (!usable) {
     ::close(fd);
@@ -159,6 +159,8 @@ void read_document_block(int handle, int16_t count, WindowBuffer& buffer) {
   }
 }
 
-void close_document(int& handle) { ::close(handle); }
+void close_document(int& handle) {
+  ::close(handle);
+}
 
 }  // namespace ziruda

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ziruda {
 
 namespace {
@@ -19,6 +23,32 @@ bool any_join_mark(Bytes16 v) {
   std::memcpy(&low, &hits, 8);
   std::memcpy(&high, reinterpret_cast<const char*>(&hits) + 8, 8);
   return (low | high) != 0;
+}
+
+// Calls visit(offset) for every LF, VT and FF of bytes[0, length), in order, until it returns
+// false. These three are the only bytes the line rule looks at, so the scan finds them 32 bytes
+// at a time and passes over everything else without a branch per byte.
+template <typename Visit>
+inline void for_each_mark(const uint8_t* bytes, std::size_t length, Visit visit) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i ten = _mm_set1_epi8(10);
+  const __m128i two = _mm_set1_epi8(2);
+  // b is 10, 11 or 12 exactly when min(b - 10, 2) == b - 10 (bytes taken unsigned).
+  const auto marks = [&](const uint8_t* p) {
+    const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), ten);
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, two), x)));
+  };
+  for (; i + 32 <= length; i += 32) {
+    uint32_t mask = marks(bytes + i) | marks(bytes + i + 16) << 16;
+    while (mask != 0) {
+      if (!visit(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i < length; ++i)
+    if (static_cast<uint8_t>(bytes[i] - 10) < 3 && !visit(i)) return;
 }
 
 }  // namespace
@@ -47,29 +77,29 @@ void index_lines(int16_t count, int16_t& line_total, LineTable& line_starts, int
   uint8_t* const data = buffer.data();
   int out = first;
   std::size_t end = length;
-  std::size_t line = 0;  // start of the line being scanned
-  while (line < length) {
-    const void* found = std::memchr(data + line, line_feed, length - line);
-    if (found == nullptr) break;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const uint8_t*>(found) - data);
-    if (holds_join_mark(data + line, at - line)) {
+  bool join = false;
+  for_each_mark(data, length, [&](std::size_t at) {
+    if (data[at] != line_feed) {
+      join = true;
+    } else if (join) {
       data[at] = 0;
       if (at > 0) data[at - 1] = 0;
+      join = false;
     } else {
       if (out > last_line_entry) {
         end = line_starts[out - 1];  // cut after the last recorded line break
-        break;
+        return false;
       }
       line_starts[out++] = static_cast<uint16_t>(at + 1);
     }
-    line = at + 1;
-  }
+    return true;
+  });
   line_total = static_cast<int16_t>(out - first);
   for (int i = 0; i < page_rows; ++i) line_starts[out + i] = static_cast<uint16_t>(end);
 }
 
-void find_line_index(int16_t& index, int32_t position, const LineTable& line_starts,
-                     int32_t base, int last) {
+void find_line_index(int16_t& index, int32_t position, const LineTable& line_starts, int32_t base,
+                     int last) {
   index = 0;
   const int stop = last < line_table_size ? last : line_table_size;
   for (int i = 1; i <= stop; ++i) {
@@ -85,18 +115,17 @@ void find_line_index(int16_t& index, int32_t position, const LineTable& line_sta
 int32_t count_line_ends(const uint8_t* bytes, int count, bool& join) {
   const std::size_t length = count > 0 ? static_cast<std::size_t>(count) : 0;
   int32_t lines = 0;
-  bool carried = join;  // applies to the piece's first line only
-  std::size_t line = 0;
-  for (;;) {
-    const void* found = line < length ? std::memchr(bytes + line, line_feed, length - line)
-                                      : nullptr;
-    if (found == nullptr) break;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const uint8_t*>(found) - bytes);
-    if (!carried && !holds_join_mark(bytes + line, at - line)) ++lines;
-    carried = false;
-    line = at + 1;
-  }
-  join = carried || holds_join_mark(bytes + line, length - line);
+  bool flag = join;
+  for_each_mark(bytes, length, [&](std::size_t at) {
+    if (bytes[at] != line_feed) {
+      flag = true;
+    } else {
+      if (!flag) ++lines;
+      flag = false;
+    }
+    return true;
+  });
+  join = flag;
   return lines;
 }
 

@@ -31,8 +31,8 @@ void index_lines(int16_t count, int16_t& line_total, LineTable& line_starts, int
 // The smallest index i of 1 to `last` for which base + line_starts(i) equals position, or 0
 // when there is none. The entries are in ascending order, so the search ends at the first one
 // beyond `position`; it never looks past entry `last` (the last end marker).
-void find_line_index(int16_t& index, int32_t position, const LineTable& line_starts,
-                     int32_t base, int last);
+void find_line_index(int16_t& index, int32_t position, const LineTable& line_starts, int32_t base,
+                     int last);
 
 // The number of line feeds in `bytes` that end a line, by the same rule, for the counting
 // pass: nothing is recorded or written. `join` is the join flag: in, its state before the

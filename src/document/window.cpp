@@ -50,8 +50,7 @@ void load_window(State& s) {
   }
   s.complete_lines = lines;
   if (s.window_at_start == 1 && s.window_at_end == 1) s.total_lines = lines;
-  s.last_line_form_feed =
-      lines >= 1 && s.window_buffer[s.line_starts[lines]] == form_feed ? 1 : 0;
+  s.last_line_form_feed = lines >= 1 && s.window_buffer[s.line_starts[lines]] == form_feed ? 1 : 0;
 }
 
 // The join flag just before `offset`: set when a VT or FF follows the last line feed before it.
@@ -86,8 +85,7 @@ void place_by_number(State& s, int64_t& index, int64_t& number) {
   if (s.top_offset < base + s.line_starts[1]) {
     anchor_number = saved + line_ends_between(s, s.top_offset, base + s.line_starts[1]);
   } else {
-    while (anchor <= s.complete_lines && base + s.line_starts[anchor + 1] <= s.top_offset)
-      ++anchor;
+    while (anchor <= s.complete_lines && base + s.line_starts[anchor + 1] <= s.top_offset) ++anchor;
     anchor_number = saved - line_ends_between(s, base + s.line_starts[anchor], s.top_offset);
   }
   load_window(s);
@@ -97,7 +95,9 @@ void place_by_number(State& s, int64_t& index, int64_t& number) {
 
 }  // namespace
 
-int last_page_top(const State& s) { return s.last_line_form_feed + s.complete_lines - 22; }
+int last_page_top(const State& s) {
+  return s.last_line_form_feed + s.complete_lines - 22;
+}
 
 int32_t line_ends_between(State& s, int32_t from, int32_t to) {
   bool join = join_flag_before(s, from);
@@ -111,7 +111,9 @@ int32_t line_ends_between(State& s, int32_t from, int32_t to) {
   return lines;
 }
 
-void count_lines(State& s) { s.total_lines = line_ends_between(s, 0, s.document_size); }
+void count_lines(State& s) {
+  s.total_lines = line_ends_between(s, 0, s.document_size);
+}
 
 Step read_window(State& s) {
   load_window(s);

@@ -25,11 +25,16 @@ struct Command {
 };
 
 constexpr Command key_table[] = {
-    {scan::home, Effect::home, 0},           {scan::end, Effect::end, 0},
-    {scan::page_up, Effect::vertical, -23},  {scan::page_down, Effect::vertical, 23},
-    {scan::up, Effect::vertical, -1},        {scan::down, Effect::vertical, 1},
-    {scan::left, Effect::horizontal, -1},    {scan::right, Effect::horizontal, 1},
-    {scan::ctrl_left, Effect::horizontal, -10}, {scan::ctrl_right, Effect::horizontal, 10},
+    {scan::home, Effect::home, 0},
+    {scan::end, Effect::end, 0},
+    {scan::page_up, Effect::vertical, -23},
+    {scan::page_down, Effect::vertical, 23},
+    {scan::up, Effect::vertical, -1},
+    {scan::down, Effect::vertical, 1},
+    {scan::left, Effect::horizontal, -1},
+    {scan::right, Effect::horizontal, 1},
+    {scan::ctrl_left, Effect::horizontal, -10},
+    {scan::ctrl_right, Effect::horizontal, 10},
 };
 
 // Looks a two-character key up in the key table and applies its effect.

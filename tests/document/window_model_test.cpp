@@ -32,16 +32,32 @@ std::string generate(const Recipe& r, std::mt19937& random) {
     for (int i = 0; i < length; ++i) s += static_cast<char>('a' + random() % 26);
     return s;
   };
-  auto length = [&](int low, int high) { return low + static_cast<int>(random() % (high - low + 1)); };
+  auto length = [&](int low, int high) {
+    return low + static_cast<int>(random() % (high - low + 1));
+  };
   while (static_cast<int>(text.size()) < r.size) {
     switch (kind(random)) {
-      case 0: text += filler(length(1, 70)) + "\r\n"; break;
-      case 1: text += "\r\n"; break;
-      case 2: text += "\f" + filler(length(0, 20)) + "\r\n"; break;
-      case 3: text += filler(length(0, 10)) + "\v" + filler(length(0, 30)) + "\r\n"; break;
-      case 4: text += filler(length(200, 3000)) + "\r\n"; break;
-      case 5: text += filler(length(16000, 40000)) + (random() % 2 ? "\v" : "") + "\r\n"; break;
-      case 6: text += "\n"; break;
+      case 0:
+        text += filler(length(1, 70)) + "\r\n";
+        break;
+      case 1:
+        text += "\r\n";
+        break;
+      case 2:
+        text += "\f" + filler(length(0, 20)) + "\r\n";
+        break;
+      case 3:
+        text += filler(length(0, 10)) + "\v" + filler(length(0, 30)) + "\r\n";
+        break;
+      case 4:
+        text += filler(length(200, 3000)) + "\r\n";
+        break;
+      case 5:
+        text += filler(length(16000, 40000)) + (random() % 2 ? "\v" : "") + "\r\n";
+        break;
+      case 6:
+        text += "\n";
+        break;
     }
   }
   if (!r.final_line_feed) text += filler(length(1, 50));
@@ -62,9 +78,9 @@ const Recipe recipes[] = {
     {"only empty lines", 70000, 0, 10, 0, 0, 0, 0, 10, true},
 };
 
-const KeyText moves[] = {extended_key(scan::up),        extended_key(scan::down),
-                         extended_key(scan::page_up),   extended_key(scan::page_down),
-                         extended_key(scan::home),      extended_key(scan::end)};
+const KeyText moves[] = {extended_key(scan::up),      extended_key(scan::down),
+                         extended_key(scan::page_up), extended_key(scan::page_down),
+                         extended_key(scan::home),    extended_key(scan::end)};
 
 void check_position(State& s, const DocumentTruth& truth, const std::string& where) {
   SCOPED_TRACE(where);
@@ -89,8 +105,8 @@ void check_position(State& s, const DocumentTruth& truth, const std::string& whe
   // a window that starts inside a VT or FF line (its first line feed is taken as a line end),
   // and a window with no line start at all (inside a line longer than the window).
   const bool inside_joined_line = s.window_at_start == 0 && s.top_index == 1;
-  const bool no_line_start = s.window_at_start == 0 && s.complete_lines == 0 &&
-                             s.line_starts.at(1) == s.window_length;
+  const bool no_line_start =
+      s.window_at_start == 0 && s.complete_lines == 0 && s.line_starts.at(1) == s.window_length;
   if (!inside_joined_line && !no_line_start) {
     ASSERT_TRUE(truth.line_start(top)) << "top at offset " << top;
     ASSERT_LT(top, s.document_size);

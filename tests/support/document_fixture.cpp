@@ -55,7 +55,9 @@ void DocumentViewer::run_until_command(Step first) {
   }
 }
 
-void DocumentViewer::start() { run_until_command(Step::read_window); }
+void DocumentViewer::start() {
+  run_until_command(Step::read_window);
+}
 
 void DocumentViewer::press(const KeyText& key) {
   device.queue_key(key);
