@@ -70,6 +70,43 @@ bool join_flag_before(State& s, int32_t offset) {
   return false;
 }
 
+// A window of up to 32767 bytes from `start`.
+void place_window(State& s, int32_t start) {
+  s.window_start = start;
+  s.window_length = to_i16(std::min<int32_t>(window_size, s.document_size - start));
+  s.window_at_start = start == 0 ? 1 : 0;
+  s.window_at_end = start + s.window_length == s.document_size ? 1 : 0;
+}
+
+// The offset at which the line starts that lies `lines` lines (at least 1) after the line
+// starting at `from`, counted from the file; 0 when it does not start before `limit`.
+int32_t start_of_line_after(State& s, int32_t from, int64_t lines, int32_t limit) {
+  if (lines < 1) return 0;
+  bool join = join_flag_before(s, from);
+  for (int32_t at = from; at < limit;) {
+    const int32_t piece = std::min<int32_t>(limit - at, window_size);
+    read_bytes(s, at, piece);
+    bool after = join;
+    const int32_t here = count_line_ends(s.window_buffer.data(), piece, after);
+    if (here < lines) {
+      lines -= here;
+      join = after;
+      at += piece;
+      continue;
+    }
+    // In this piece: find the line feed byte by byte.
+    for (int32_t i = 0; i < piece; ++i) {
+      const uint8_t b = s.window_buffer[static_cast<std::size_t>(i)];
+      if (b == 11 || b == 12) join = true;
+      if (b != 10) continue;
+      if (!join && --lines == 0) return at + i + 1 < limit ? at + i + 1 : 0;
+      join = false;
+    }
+    return 0;
+  }
+  return 0;
+}
+
 // The saved top line is no line start of the new window: a line longer than the window step
 // moved it out, the window starts inside the VT or FF line it belonged to, or the window was
 // cut short. The top is then found by its number: the number of one entry of the new window
@@ -83,6 +120,16 @@ void place_by_number(State& s, int64_t& index, int64_t& number) {
   int anchor = 1;
   int64_t anchor_number = 0;
   if (s.top_offset < base + s.line_starts[1]) {
+    // The step passed over the requested line: the window is placed at that line instead.
+    const int32_t wanted_start =
+        start_of_line_after(s, s.top_offset, wanted - saved, base + s.line_starts[1]);
+    if (wanted_start > 0) {
+      place_window(s, wanted_start - 1);
+      load_window(s);
+      index = 1 + s.window_at_start;
+      number = wanted;
+      return;
+    }
     anchor_number = saved + line_ends_between(s, s.top_offset, base + s.line_starts[1]);
   } else {
     while (anchor <= s.complete_lines && base + s.line_starts[anchor + 1] <= s.top_offset) ++anchor;
@@ -126,6 +173,15 @@ Step read_window(State& s) {
     load_window(s);
   }
 
+  if (s.reposition_mode == 0 && s.window_at_end == 0 && s.window_length < window_size &&
+      s.top_offset >= s.window_start + s.window_length) {
+    // A step back into a window cut short before the saved top line: the window is placed
+    // to end a page after that line instead (so few bytes before it that a full page of
+    // entries remains after it), so that the lines above it follow one by one.
+    place_window(s, std::max(0, s.top_offset - (short_window - (page_rows - 1))));
+    load_window(s);
+  }
+
   int64_t index = 1;
   int64_t number = s.top_line_number;
   if (s.reposition_mode == 0) {
@@ -157,8 +213,9 @@ Step move_window(State& s) {
   int32_t start = s.window_start;
   if (s.move_direction == 1) {
     if (s.window_at_end == 0 && s.window_length < window_size) {
-      // A window cut short: the next one still holds the line after the cut.
-      start += std::min<int32_t>(window_step, s.window_length - 1);
+      // A window cut short: the next one starts at the top line's line feed at the latest,
+      // so that the top line and every line after it are in it.
+      start = std::max(start + 1, std::min(start + window_step, s.top_offset - 1));
     } else if (size - start > forward_room) {
       start += window_step;
     } else {
@@ -167,10 +224,7 @@ Step move_window(State& s) {
   } else {
     start = start > window_step ? start - window_step : 0;
   }
-  s.window_start = start;
-  s.window_length = to_i16(std::min<int32_t>(window_size, size - start));
-  s.window_at_start = start == 0 ? 1 : 0;
-  s.window_at_end = start + s.window_length == size ? 1 : 0;
+  place_window(s, start);
   return Step::read_window;
 }
 

@@ -1,6 +1,7 @@
 #include "document/file_routines.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 

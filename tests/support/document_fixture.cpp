@@ -69,9 +69,11 @@ DocumentTruth::DocumentTruth(std::string_view bytes)
   bool join = false;
   int32_t number = 1;
   bool start = true;
+  line_offsets_.push_back(0);
   for (std::size_t i = 0; i <= bytes.size(); ++i) {
     numbers_[i] = number;
     starts_[i] = start;
+    if (start) line_offsets_.push_back(static_cast<int32_t>(i));
     if (i == bytes.size()) break;
     const auto b = static_cast<uint8_t>(bytes[i]);
     start = false;
@@ -85,6 +87,12 @@ DocumentTruth::DocumentTruth(std::string_view bytes)
     }
   }
   total_ = number - 1;
+  line_offsets_.push_back(static_cast<int32_t>(bytes.size()));
+}
+
+int32_t DocumentTruth::line_length(int32_t number) const {
+  const auto n = static_cast<std::size_t>(number);
+  return n + 1 < line_offsets_.size() ? line_offsets_[n + 1] - line_offsets_[n] : 0;
 }
 
 std::string numbered_lines(int lines, int width) {

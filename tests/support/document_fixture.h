@@ -51,10 +51,13 @@ class DocumentTruth {
   bool line_start(int32_t offset) const { return starts_[static_cast<std::size_t>(offset)]; }
   // The line feeds that end a line.
   int32_t total_lines() const { return total_; }
+  // Bytes from the start of line `number` to the start of the next one.
+  int32_t line_length(int32_t number) const;
 
  private:
   std::vector<int32_t> numbers_;
   std::vector<bool> starts_;
+  std::vector<int32_t> line_offsets_;  // by number, from 1
   int32_t total_ = 0;
 };
 
