@@ -92,11 +92,13 @@ void check_position(State& s, const DocumentTruth& truth, const std::string& whe
   if (s.window_at_end == 1) {
     ASSERT_EQ(s.window_start + s.window_length, s.document_size);
   }
-  // The table: ascending and inside the window up to the last end marker.
-  for (int i = 1; i < s.complete_lines + 24; ++i) {
+  // The table around the page: ascending and inside the window up to the last end marker.
+  const int last = s.complete_lines + 24;
+  for (int i = std::max(1, s.top_index - 1); i < std::min(last, s.top_index + 24); ++i) {
     ASSERT_LE(s.line_starts.at(i), s.line_starts.at(i + 1)) << "entry " << i;
   }
-  ASSERT_LE(s.line_starts.at(s.complete_lines + 24), s.window_length);
+  ASSERT_EQ(s.line_starts.at(last - 22), s.line_starts.at(last));
+  ASSERT_LE(s.line_starts.at(last), s.window_length);
 
   const int32_t top = s.window_start + s.line_starts.at(s.top_index);
   // The one line number there is for an offset: 1 + the line ends before it.
