@@ -1,5 +1,6 @@
 #include "document/window.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -220,6 +221,23 @@ TEST(Window, AFileShortenedWhileViewedRaises62) {
     ADD_FAILURE() << "no error";
   } catch (const RaisedError& e) {
     EXPECT_EQ(e.error_number, 62);
+    EXPECT_EQ(e.error_location >> 16, 2u);
+  }
+}
+
+TEST(Window, AReadThatFailsWhileViewedRaisesItsError) {
+  const std::string text = numbered_lines(20000);
+  DocumentViewer v(text);
+  v.start();
+  // The handle now names a file that cannot be read (opened for writing only).
+  const int unreadable = ::open(v.file().c_str(), O_WRONLY);
+  ASSERT_GE(::dup2(unreadable, v.state().document_handle), 0);
+  ::close(unreadable);
+  try {
+    v.press(end);
+    ADD_FAILURE() << "no error";
+  } catch (const RaisedError& e) {
+    EXPECT_EQ(e.error_number, 57);
     EXPECT_EQ(e.error_location >> 16, 2u);
   }
 }
