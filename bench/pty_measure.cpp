@@ -8,16 +8,19 @@
 // the quiet period is not counted.
 //
 //   pty_measure [--cwd DIR] [--quiet-ms N] [--timeout-s N] [--first-screen FILE]
-//               [--quit KEY] [--dump-dir DIR] [--smaps FILE] [KEY ...] -- COMMAND [ARGS ...]
+//               [--quit KEY] [--dump-dir DIR] [--smaps FILE]
+//               [--pid-file FILE] [KEY ...] -- COMMAND [ARGS ...]
 //
 // --first-screen keeps the bytes of the first screen (a full repaint); --dump-dir keeps the
-// bytes of every step as DIR/NN-NAME; --smaps keeps /proc/PID/smaps as it is before the quit.
+// bytes of every step as DIR/NN-NAME; --smaps keeps /proc/PID/smaps as it is before the quit;
+// --pid-file names the program's process, for a profiler to attach to.
 //
 // Keys: pgdn pgup up down left right home end esc, or text:CHARS for characters as typed.
 // Arrows, Home and End are sent as xterm sends them, in the cursor-key mode the program has
 // set (CSI or SS3 form). Output, one line per step:
 //   step NAME MILLISECONDS BYTES
-// then "hwm_kb N" (VmHWM just before the quit key) and "exit MILLISECONDS STATUS".
+// then "hwm_kb N" (VmHWM just before the quit key), "cpu_ms N" (the time its main thread ran)
+// and "exit MILLISECONDS STATUS".
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -52,16 +55,19 @@ struct Options {
   std::string quit_key = "esc";
   std::string dump_dir;
   std::string smaps_file;
+  std::string pid_file;
   std::vector<std::string> keys;
   std::vector<std::string> command;
 };
 
 [[noreturn]] void usage(const char* why) {
-  std::fprintf(stderr,
-               "pty_measure: %s\nusage: pty_measure [--cwd DIR] [--quiet-ms N] [--timeout-s N] "
-               "[--first-screen FILE] [--quit KEY] [--dump-dir DIR] [--smaps FILE] [KEY ...] -- "
-               "COMMAND [ARGS ...]\n",
-               why);
+  std::fprintf(
+      stderr,
+      "pty_measure: %s\nusage: pty_measure [--cwd DIR] [--quiet-ms N] [--timeout-s N] "
+      "[--first-screen FILE] [--quit KEY] [--dump-dir DIR] [--smaps FILE] [--pid-file FILE] "
+      "[KEY ...] -- "
+      "COMMAND [ARGS ...]\n",
+      why);
   std::exit(2);
 }
 
@@ -92,6 +98,8 @@ Options parse(int argc, char** argv) {
       o.dump_dir = value("--dump-dir");
     } else if (a == "--smaps") {
       o.smaps_file = value("--smaps");
+    } else if (a == "--pid-file") {
+      o.pid_file = value("--pid-file");
     } else if (a.rfind("--", 0) == 0) {
       usage(("unknown option " + a).c_str());
     } else {
@@ -194,6 +202,14 @@ bool waiting_for_terminal(pid_t pid) {
     default:
       return false;
   }
+}
+
+// Time the program's main thread has run so far, in milliseconds.
+double cpu_ms(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = -1;
+  in >> ns;
+  return ns / 1e6;
 }
 
 long vm_hwm_kb(pid_t pid) {
@@ -340,6 +356,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   Session session(options);
   session.start();
+  if (!options.pid_file.empty()) keep(options.pid_file, std::to_string(session.pid()) + "\n");
 
   const bool dump = !options.dump_dir.empty();
   double ms = 0;
@@ -376,6 +393,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   std::printf("hwm_kb %ld\n", vm_hwm_kb(session.pid()));
+  std::printf("cpu_ms %.3f\n", cpu_ms(session.pid()));
   if (!options.smaps_file.empty()) {
     std::ifstream in("/proc/" + std::to_string(session.pid()) + "/smaps", std::ios::binary);
     std::ostringstream text;
