@@ -57,10 +57,12 @@ int plain_cursor_scan(char final) {
   }
 }
 
-// Ctrl with Left or Right, as the modifier forms give it.
+// Ctrl with a cursor key, as the modifier forms give it.
 KeyText ctrl_cursor_key(char final) {
   if (final == 'C') return extended_key(scan::ctrl_right);
   if (final == 'D') return extended_key(scan::ctrl_left);
+  if (final == 'H') return extended_key(scan::ctrl_home);
+  if (final == 'F') return extended_key(scan::ctrl_end);
   return other_key;
 }
 

@@ -1,0 +1,240 @@
+// The real program in a pseudo-terminal: what the terminal device itself answers for (the
+// display it reports, clearing and repainting, colours, the terminal's modes on every way out,
+// signals, keys that must not end the program).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <string>
+
+#include "support/pty_harness.h"
+#include "support/temp_dir.h"
+
+namespace ziruda::test {
+namespace {
+
+const TermColour black = TermColour::of_index(0);
+const TermColour light_grey = TermColour::of_index(7);
+const TermColour ansi_red = TermColour::of_index(1);  // the PC's red (4)
+
+// A folder holding the shipped document, so that the program gets to its key loop.
+struct WithDocument : ::testing::Test {
+  TempDir dir;
+  WithDocument() { dir.write("ZIRUDA.TXT", shipped_document()); }
+
+  PtyOptions options() const {
+    PtyOptions o;
+    o.directory = dir.path();
+    return o;
+  }
+  // Started, in raw mode, its first frame drawn and the program waiting for a key.
+  static void wait_ready(PtyProgram& p) {
+    p.wait_for_raw_mode();
+    p.wait_until([&] { return p.cell(25, 80).bg == black; }, PtyProgram::default_deadline,
+                 "the first frame");
+    p.settle();
+  }
+};
+
+bool all_cells(const PtyProgram& p, const std::function<bool(const TermCell&)>& check) {
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c)
+      if (!check(p.cell(r, c))) return false;
+  return true;
+}
+
+bool blank_light_grey_on_black(const TermCell& c) {
+  return c.character == U' ' && c.fg == light_grey && c.bg == black && !c.bold && !c.blink;
+}
+
+TEST_F(WithDocument, StartClearsTheScreenLightGreyOnBlackAndEscEndsWithTheModesRestored) {
+  PtyProgram p(options());
+  wait_ready(p);
+  EXPECT_TRUE(all_cells(p, blank_light_grey_on_black)) << p.dump();
+  p.send("\x1b");
+  const ExitStatus status = p.wait_exit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+  EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
+  EXPECT_TRUE(p.cursor_visible());
+  EXPECT_EQ(p.output().find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
+}
+
+TEST_F(WithDocument, FortyColumnRefusalOnANarrowTerminal) {
+  PtyOptions o = options();
+  o.columns = 60;
+  PtyProgram p(o);
+  const ExitStatus status = p.wait_exit();
+  EXPECT_TRUE(status.exited && status.code == 1) << describe(status) << p.dump();
+  EXPECT_EQ(p.row_text(12).substr(0, 36), " You are in a 40-column video mode! ") << p.dump();
+  for (int c = 1; c <= 36; ++c) {
+    EXPECT_EQ(p.cell(12, c).fg, light_grey) << c;
+    EXPECT_EQ(p.cell(12, c).bg, ansi_red) << c;
+  }
+  EXPECT_EQ(p.cell(12, 37).bg, black);
+  EXPECT_EQ(p.row_text(11).find_first_not_of(' '), std::string::npos) << p.dump();
+  EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
+}
+
+TEST_F(WithDocument, UnusableTerminalsGetThePlainRefusalLine) {
+  struct Case {
+    const char* what;
+    int rows;
+    const char* term;
+    bool piped;
+  } cases[] = {
+      {"24 rows", 24, "xterm-256color", false},
+      {"TERM=dumb", 25, "dumb", false},
+      {"TERM unset", 25, "", false},
+      {"TERM unknown", 25, "no-such-terminal", false},
+      {"standard output a pipe", 25, "xterm-256color", true},
+  };
+  for (const Case& c : cases) {
+    PtyOptions o = options();
+    o.rows = c.rows;
+    o.term = c.term;
+    o.stdout_to_pipe = c.piped;
+    PtyProgram p(o);
+    const ExitStatus status = p.wait_exit();
+    EXPECT_TRUE(status.exited && status.code == 1) << c.what << ": " << describe(status);
+    const std::string& text = c.piped ? p.piped_output() : p.output();
+    const std::string line = "You are in an unsupported video mode!";
+    EXPECT_TRUE(text == line + "\n" || text == line + "\r\n") << c.what << ": [" << text << "]";
+    if (c.piped) {
+      EXPECT_EQ(p.output(), "") << c.what;
+    }
+    EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now())) << c.what;
+  }
+}
+
+TEST_F(WithDocument, TheModesAreRestoredOnEveryWayOut) {
+  struct Case {
+    const char* what;
+    std::function<void(PtyProgram&)> end;
+    ExitStatus expected;
+  } cases[] = {
+      {"Esc", [](PtyProgram& p) { p.send("\x1b"); }, {true, 0, 0}},
+      {"Ctrl+C", [](PtyProgram& p) { p.send("\x03"); }, {true, 130, 0}},
+      {"Ctrl+C in the kitty form", [](PtyProgram& p) { p.send("\x1b[99;5u"); }, {true, 130, 0}},
+      {"SIGINT", [](PtyProgram& p) { p.kill(SIGINT); }, {true, 130, 0}},
+      {"SIGTERM", [](PtyProgram& p) { p.kill(SIGTERM); }, {false, -1, SIGTERM}},
+      {"SIGHUP", [](PtyProgram& p) { p.kill(SIGHUP); }, {false, -1, SIGHUP}},
+      {"SIGQUIT", [](PtyProgram& p) { p.kill(SIGQUIT); }, {false, -1, SIGQUIT}},
+  };
+  for (const Case& c : cases) {
+    PtyProgram p(options());
+    wait_ready(p);
+    c.end(p);
+    const ExitStatus status = p.wait_exit();
+    EXPECT_EQ(describe(status), describe(c.expected)) << c.what;
+    EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now())) << c.what;
+    EXPECT_TRUE(p.cursor_visible()) << c.what;
+  }
+}
+
+TEST_F(WithDocument, CtrlCLeavesTheScreenAsItIs) {
+  PtyProgram p(options());
+  wait_ready(p);
+  const std::size_t before = p.output().size();
+  p.send("\x03");
+  const ExitStatus status = p.wait_exit();
+  EXPECT_TRUE(status.exited && status.code == 130) << describe(status);
+  const std::string after = p.output().substr(before);
+  EXPECT_EQ(after.find("\x1b[2J"), std::string::npos) << "the screen was cleared";
+  EXPECT_TRUE(all_cells(p, blank_light_grey_on_black)) << p.dump();
+}
+
+bool stopped(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string pid_field, name, state;
+  in >> pid_field >> name >> state;
+  return state == "T";
+}
+
+TEST_F(WithDocument, CtrlZGivesTheTerminalBackAndTheResumeRepaints) {
+  PtyProgram p(options());
+  wait_ready(p);
+  p.kill(SIGTSTP);
+  p.wait_until([&] { return stopped(p.pid()); }, PtyProgram::default_deadline, "the stop");
+  EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
+  EXPECT_TRUE(p.cursor_visible());
+  p.scribble("\x1b[0m\x1b[2J\x1b[5;5Hthe shell wrote here");
+  p.kill(SIGCONT);
+  p.wait_for_raw_mode();
+  p.wait_until([&] { return all_cells(p, blank_light_grey_on_black); },
+               PtyProgram::default_deadline, "the repaint");
+  p.send("\x1b");
+  const ExitStatus status = p.wait_exit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+  EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
+}
+
+TEST_F(WithDocument, AResizeRepaintsEverything) {
+  struct Case {
+    int rows, columns;
+  } cases[] = {{25, 80}, {30, 100}};
+  for (const Case& c : cases) {
+    PtyProgram p(options());
+    wait_ready(p);
+    p.scribble("\x1b[0m\x1b[5;5Hleft by someone else\x1b[25;70Hand here");
+    p.resize(c.rows, c.columns);
+    p.wait_until([&] { return all_cells(p, blank_light_grey_on_black); },
+                 PtyProgram::default_deadline, "the repaint");
+    p.send("\x1b");
+    EXPECT_TRUE(p.wait_exit().exited);
+  }
+}
+
+TEST_F(WithDocument, NoColorGivesMonochromeOutput) {
+  PtyOptions o = options();
+  o.environment["NO_COLOR"] = "1";
+  PtyProgram p(o);
+  p.wait_for_raw_mode();
+  p.settle();
+  EXPECT_TRUE(all_cells(p, [](const TermCell& c) {
+    return c.fg.kind == TermColour::terminal_default && c.bg.kind == TermColour::terminal_default;
+  })) << p.dump();
+  for (const char* colour : {"[3", "[4", "[9", ";3", ";4", ";9"})
+    EXPECT_EQ(p.output().find(colour), std::string::npos) << colour;
+  p.send("\x1b");
+  EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+}
+
+TEST_F(WithDocument, TruecolorGivesThePcPalette) {
+  PtyOptions o = options();
+  o.environment["COLORTERM"] = "truecolor";
+  PtyProgram p(o);
+  p.wait_for_raw_mode();
+  p.wait_until([&] { return p.cell(25, 80).bg == TermColour::of_rgb(0, 0, 0); });
+  EXPECT_EQ(p.cell(1, 1).fg, TermColour::of_rgb(0xAA, 0xAA, 0xAA));
+  EXPECT_NE(p.output().find("38;2;170;170;170"), std::string::npos);
+  p.send("\x1b");
+  EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+}
+
+TEST_F(WithDocument, KeysThatAreNoCommandDoNotEndTheProgram) {
+  const char* inputs[] = {
+      "\x1b[A",                                // Up
+      "\x1b[1;5D",                             // Ctrl+Left
+      "\x1bOP",                                // F1
+      "\x1b[15~",                              // F5
+      "\x1b[<0;10;5M",                         // a mouse report
+      "\x1b[M !!",                             // an old mouse report
+      "\x1b[200~text \x1b with esc\x1b[201~",  // a paste
+      "\x1bx",                                 // Alt+x
+      "\xc3\xa9",                              // a UTF-8 character
+      "\x1b[27;5;9~",                          // a modifyOtherKeys form
+  };
+  PtyProgram p(options());
+  wait_ready(p);
+  for (const char* input : inputs) p.send(input);
+  // A sequence split across writes.
+  p.send("\x1b[");
+  p.send("6~");
+  p.settle();
+  EXPECT_TRUE(p.running()) << p.dump();
+  p.send("\x1b");
+  EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+}
+
+}  // namespace
+}  // namespace ziruda::test
