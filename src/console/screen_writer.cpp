@@ -342,6 +342,7 @@ std::string ScreenWriter::last_frame(const Screen& screen, int terminal_rows) {
     shown.cursor_row = screen_rows;
     shown.cursor_column = 1;
   }
+  state_.cursor_visible = -1;  // shown in any case: the terminal's user needs it now
   std::string out = frame(shown);
   if (!screen.cursor_on_screen() && terminal_rows > screen_rows) {
     out += "\x1b[" + number(screen_rows + 1) + "H";
