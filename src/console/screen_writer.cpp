@@ -199,7 +199,7 @@ void ScreenWriter::put(State& st, int row, int column, Cell cell, std::string& o
   set_look(st, cell.attribute, out);
   out += glyph_of(cell);
   st.cells[std::size_t(Screen::offset(row, column) / 2)] = cell.character << 8 | cell.attribute;
-  if (column >= options_.columns) {
+  if (column >= shown_columns()) {
     // The cursor stays on the last column with a wrap pending; only an absolute move, or a
     // carriage return, is sure to land where it is meant to from there.
     st.pending_wrap = true;
@@ -211,31 +211,34 @@ void ScreenWriter::put(State& st, int row, int column, Cell cell, std::string& o
 // The bottom right cell of a terminal that would scroll when it is written: the glyph goes into
 // column 79, an inserted blank pushes it to column 80, and column 79 is written again.
 void ScreenWriter::put_last_cell(State& st, const Screen& next, std::string& out) const {
-  const Cell last = next.cell(screen_rows, screen_columns);
-  const Cell before = next.cell(screen_rows, screen_columns - 1);
-  move_to(st, screen_rows, screen_columns - 1, out);
+  const int row = shown_rows(), column = shown_columns();
+  const Cell last = next.cell(row, column);
+  const Cell before = next.cell(row, column - 1);
+  move_to(st, row, column - 1, out);
   set_look(st, last.attribute, out);
   out += glyph_of(last);
   out += "\x1b[D\x1b[@";
   set_look(st, before.attribute, out);
   out += glyph_of(before);
-  st.cells[std::size_t(Screen::offset(screen_rows, screen_columns) / 2)] =
-      last.character << 8 | last.attribute;
-  st.cells[std::size_t(Screen::offset(screen_rows, screen_columns - 1) / 2)] =
+  st.cells[std::size_t(Screen::offset(row, column) / 2)] = last.character << 8 | last.attribute;
+  st.cells[std::size_t(Screen::offset(row, column - 1) / 2)] =
       before.character << 8 | before.attribute;
-  st.column = screen_columns;
+  st.column = column;
   st.pending_wrap = true;
 }
 
 void ScreenWriter::emit_cells(State& st, const Screen& next, std::string& out) const {
-  const bool guard_last = !options_.last_column_holds && options_.columns == screen_columns &&
-                          options_.terminal_columns <= screen_columns;
-  for (int r = 1; r <= screen_rows; ++r) {
-    for (int c = 1; c <= options_.columns; ++c) {
+  // Cells beyond a terminal smaller than the page are left out: written, they would wrap and
+  // scroll.
+  const int rows = shown_rows(), columns = shown_columns();
+  const bool guard_last = !options_.last_column_holds && options_.terminal_rows <= screen_rows &&
+                          options_.terminal_columns <= options_.columns;
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= columns; ++c) {
       const Cell want = next.cell(r, c);
       const int32_t have = st.cells[std::size_t(Screen::offset(r, c) / 2)];
       if (have == (want.character << 8 | want.attribute)) continue;
-      if (guard_last && r == screen_rows && c >= screen_columns - 1) {
+      if (guard_last && r == rows && c >= columns - 1) {
         put_last_cell(st, next, out);
         break;
       }
@@ -245,8 +248,8 @@ void ScreenWriter::emit_cells(State& st, const Screen& next, std::string& out) c
 }
 
 void ScreenWriter::place_cursor(State& st, const Screen& next, std::string& out) const {
-  if (next.cursor_on_screen()) {
-    move_to(st, next.cursor_row, std::min(next.cursor_column, options_.columns), out);
+  if (next.cursor_on_screen() && next.cursor_row <= shown_rows()) {
+    move_to(st, next.cursor_row, std::min(next.cursor_column, shown_columns()), out);
     if (st.cursor_visible != 1) out += "\x1b[?25h";
     st.cursor_visible = 1;
   } else {
@@ -300,7 +303,7 @@ std::string ScreenWriter::frame(const Screen& next) {
   State best_state = state_;
   emit_cells(best_state, next, out);
   place_cursor(best_state, next, out);
-  if (options_.columns == screen_columns) {
+  if (options_.columns == screen_columns && options_.terminal_rows >= screen_rows) {
     auto same_row = [&](int new_row, int old_row) {
       for (int c = 1; c <= screen_columns; ++c) {
         const Cell want = next.cell(new_row, c);

@@ -2,6 +2,7 @@
 // The text page turned into the bytes a terminal needs to show it: only the cells that differ
 // from what the terminal shows already, with the fewest cursor moves and colour changes, a
 // vertical shift of the page done by scrolling rows 2 to 24 where that is shorter.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -23,7 +24,7 @@ struct WriterOptions {
   // The terminal keeps the cursor on the last column after writing there (terminfo xenl): the
   // last cell can be written without scrolling.
   bool last_column_holds = true;
-  int terminal_columns = 80;
+  int terminal_rows = 25, terminal_columns = 80;
 };
 
 // The text a glyph is shown as: its UTF-8 form, or its ASCII stand-in.
@@ -38,6 +39,12 @@ class ScreenWriter {
   std::string frame(const Screen& next);
   // The terminal's contents can no longer be trusted (a resize, a resume).
   void repaint_all() { state_.known = false; }
+  // The terminal has a new size: everything is drawn again, as much as fits.
+  void resize_terminal(int rows, int columns) {
+    options_.terminal_rows = rows;
+    options_.terminal_columns = columns;
+    repaint_all();
+  }
   // The last frame: `screen` with the cursor shown at its position (below the page when it is
   // parked there), colours back to the terminal's own.
   std::string last_frame(const Screen& screen, int terminal_rows);
@@ -59,6 +66,8 @@ class ScreenWriter {
     int cursor_visible = -1;
   };
 
+  int shown_rows() const { return std::min(screen_rows, options_.terminal_rows); }
+  int shown_columns() const { return std::min(options_.columns, options_.terminal_columns); }
   Look look_of(uint8_t attribute) const;
   const std::string& glyph_of(Cell cell) const;
   void emit_cells(State& st, const Screen& next, std::string& out) const;

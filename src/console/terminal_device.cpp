@@ -144,6 +144,7 @@ void TerminalDevice::set_up(const TerminalDescription& description, const char* 
   options.utf8 = utf8;
   options.columns = columns_;
   options.last_column_holds = description.last_column_holds;
+  options.terminal_rows = rows;
   options.terminal_columns = cols;
   writer_.emplace(options);
 
@@ -187,7 +188,13 @@ void TerminalDevice::handle_events() {
     tty_->reenter_raw();
     if (kitty_keys_) send("\x1b[>1u");
   }
-  if (events.resumed || events.resized) writer_->repaint_all();
+  if (events.resumed || events.resized) {
+    const winsize ws = tty_->size();
+    if (ws.ws_row > 0 && ws.ws_col > 0)
+      writer_->resize_terminal(ws.ws_row, ws.ws_col);
+    else
+      writer_->repaint_all();
+  }
 }
 
 void TerminalDevice::pump(int timeout_ms) {

@@ -105,6 +105,7 @@ termios raw_of(termios t) {
   t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   t.c_oflag &= ~tcflag_t(OPOST);
   t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
+  t.c_lflag |= NOFLSH;  // Ctrl+C and Ctrl+Z must not throw away a frame half sent
   t.c_cflag &= ~tcflag_t(CSIZE | PARENB);
   t.c_cflag |= CS8;
   t.c_cc[VMIN] = 1;

@@ -336,3 +336,27 @@ TEST(ScreenWriter, FortyColumnsShowOnlyTheLeftHalf) {
 
 }  // namespace
 }  // namespace ziruda
+
+namespace ziruda {
+namespace {
+
+TEST(ScreenWriter, ATerminalSmallerThanThePageShowsWhatFitsWithoutScrolling) {
+  for (const bool holds : {true, false}) {
+    WriterOptions options;
+    options.terminal_rows = 20;
+    options.terminal_columns = 60;
+    options.last_column_holds = holds;
+    ScreenWriter w(options);
+    Terminal t(20, 60);
+    Screen s = numbered_page(1);
+    s.cursor_row = 22;  // below the terminal's last row
+    t.play(w.frame(s));
+    for (const int row : {1, 2, 20})
+      for (const int column : {1, 59, 60})
+        EXPECT_EQ(t.cell(row, column).chars[0], cp437_to_unicode[s.cell(row, column).character])
+            << row << "," << column << (holds ? "" : " without xenl");
+  }
+}
+
+}  // namespace
+}  // namespace ziruda

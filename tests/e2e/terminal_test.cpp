@@ -56,6 +56,8 @@ TEST_F(WithDocument, StartClearsTheScreenLightGreyOnBlackAndEscEndsWithTheModesR
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
   EXPECT_TRUE(p.cursor_visible());
+  EXPECT_EQ(p.cursor_row(), 1);
+  EXPECT_EQ(p.cursor_column(), 1);
   EXPECT_EQ(p.output().find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
 }
 
@@ -234,6 +236,42 @@ TEST_F(WithDocument, KeysThatAreNoCommandDoNotEndTheProgram) {
   EXPECT_TRUE(p.running()) << p.dump();
   p.send("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+}
+
+TEST_F(WithDocument, TheKittyKeyboardProtocolMakesEscImmediateAndIsUndoneAtTheEnd) {
+  struct Case {
+    const char* what;
+    bool kitty;
+    const char* esc;
+  } cases[] = {
+      {"kitty terminal, Esc as CSI 27 u", true, "\x1b[27u"},
+      {"kitty terminal, a plain ESC", true, "\x1b"},
+      {"other terminal", false, "\x1b"},
+  };
+  for (const Case& c : cases) {
+    PtyOptions o = options();
+    o.kitty_keyboard = c.kitty;
+    PtyProgram p(o);
+    wait_ready(p);
+    const std::size_t push = p.output().find("\x1b[>1u");
+    EXPECT_EQ(push != std::string::npos, c.kitty) << c.what;
+    p.send(c.esc);
+    EXPECT_EQ(describe(p.wait_exit()), "exit status 0") << c.what;
+    const std::size_t pop = p.output().rfind("\x1b[<u");
+    EXPECT_EQ(pop != std::string::npos, c.kitty) << c.what;
+    if (c.kitty) {
+      EXPECT_GT(pop, push) << c.what;
+    }
+    EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now())) << c.what;
+  }
+}
+
+TEST_F(WithDocument, ATerminalThatGoesAwayEndsTheProgram) {
+  PtyProgram p(options());
+  wait_ready(p);
+  p.hang_up();
+  const ExitStatus status = p.wait_exit();
+  EXPECT_TRUE((status.exited && status.code == 70) || status.signal == SIGHUP) << describe(status);
 }
 
 }  // namespace

@@ -151,6 +151,7 @@ PtyProgram::PtyProgram(const PtyOptions& options) {
   if (read(report[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = -1;
   close(report[0]);
   fcntl(master_, F_SETFL, O_NONBLOCK);
+  kitty_keyboard_ = options.kitty_keyboard;
 
   vt_ = vterm_new(options.rows, options.columns);
   vterm_set_utf8(vt_, 1);
@@ -169,19 +170,22 @@ PtyProgram::~PtyProgram() {
     waitpid(leader_, &ignored, 0);
   }
   vterm_free(vt_);
-  close(master_);
+  if (master_ >= 0) close(master_);
   close(slave_);
   if (pipe_ >= 0) close(pipe_);
 }
 
 void PtyProgram::pump(int timeout_ms) {
   pollfd fds[2] = {{master_, POLLIN, 0}, {pipe_, POLLIN, 0}};
-  poll(fds, pipe_ >= 0 ? 2 : 1, timeout_ms);
+  poll(fds, 2, timeout_ms);  // a descriptor of -1 is passed over
   char buffer[8192];
   for (;;) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
     output_.append(buffer, std::size_t(n));
+    if (kitty_keyboard_ &&
+        std::string_view(buffer, std::size_t(n)).find("\x1b[?u") != std::string_view::npos)
+      on_output("\x1b[?0u", 6, &master_);  // before libvterm answers the query that follows
     vterm_input_write(vt_, buffer, std::size_t(n));
   }
   while (pipe_ >= 0) {
@@ -303,6 +307,11 @@ void PtyProgram::resize(int rows, int columns) {
 
 void PtyProgram::kill(int signal) {
   ::kill(pid_, signal);
+}
+
+void PtyProgram::hang_up() {
+  close(master_);
+  master_ = -1;
 }
 
 void PtyProgram::scribble(std::string_view bytes) {

@@ -32,6 +32,9 @@ struct PtyOptions {
   std::map<std::string, std::string> environment;
   std::string term = "xterm-256color";
   bool stdout_to_pipe = false;  // standard output a pipe instead of the terminal
+  // The terminal answers the kitty keyboard protocol's query (as kitty, foot, WezTerm and
+  // recent Alacritty and Ghostty do); libvterm itself does not know the protocol.
+  bool kitty_keyboard = false;
 };
 
 struct TermColour {
@@ -83,6 +86,8 @@ class PtyProgram {
   void send(std::string_view bytes);
   void resize(int rows, int columns);
   void kill(int signal);
+  // The terminal goes away (its window closed, the connection lost).
+  void hang_up();
   // Bytes the terminal itself processes, as if something else had drawn on it.
   void scribble(std::string_view bytes);
 
@@ -117,6 +122,7 @@ class PtyProgram {
   std::string output_, piped_;
   bool cursor_visible_ = true;
   termios modes_at_start_{};
+  bool kitty_keyboard_ = false;
 };
 
 // True when two mode sets agree in every flag and control character that a program changes.
