@@ -30,11 +30,24 @@ struct WithDocument : ::testing::Test {
   // Started, in raw mode, its first frame drawn and the program waiting for a key.
   static void wait_ready(PtyProgram& p) {
     p.wait_for_raw_mode();
-    p.wait_until([&] { return p.cell(25, 80).bg == black; }, PtyProgram::default_deadline,
-                 "the first frame");
+    p.wait_until([&] { return p.output().find("\x1b[2J") != std::string::npos; },
+                 PtyProgram::default_deadline, "the first frame");
     p.settle();
   }
 };
+
+using Snapshot = std::vector<TermCell>;
+
+Snapshot snapshot(const PtyProgram& p) {
+  Snapshot cells;
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) cells.push_back(p.cell(r, c));
+  return cells;
+}
+
+// What a shell had left on the terminal before the program started.
+constexpr const char* shell_text =
+    "\x1b[1;1Hprompt$ ziruda\x1b[10;30Hsome output\x1b[25;70Hlast row\x1b[28;90Hbelow";
 
 bool all_cells(const PtyProgram& p, const std::function<bool(const TermCell&)>& check) {
   for (int r = 1; r <= 25; ++r)
@@ -47,17 +60,29 @@ bool blank_light_grey_on_black(const TermCell& c) {
   return c.character == U' ' && c.fg == light_grey && c.bg == black && !c.bold && !c.blink;
 }
 
-TEST_F(WithDocument, StartClearsTheScreenLightGreyOnBlackAndEscEndsWithTheModesRestored) {
-  PtyProgram p(options());
+bool shows_shell_text(const PtyProgram& p) {
+  for (int r = 1; r <= 30; ++r) {
+    const std::string text = p.row_text(r);
+    for (const char* word : {"prompt", "some output", "last row", "below"})
+      if (text.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(WithDocument, TheStartClearsTheTerminalAndEscEndsWithTheModesRestored) {
+  PtyOptions o = options();
+  o.rows = 30;
+  o.columns = 100;
+  PtyProgram p(o);
+  p.scribble(shell_text);
   wait_ready(p);
-  EXPECT_TRUE(all_cells(p, blank_light_grey_on_black)) << p.dump();
+  EXPECT_FALSE(shows_shell_text(p)) << p.dump();
+  EXPECT_EQ(p.cell(12, 40).bg, black) << "the page's colours, not the terminal's own";
   p.send("\x1b");
   const ExitStatus status = p.wait_exit();
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
   EXPECT_TRUE(p.cursor_visible());
-  EXPECT_EQ(p.cursor_row(), 1);
-  EXPECT_EQ(p.cursor_column(), 1);
   EXPECT_EQ(p.output().find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
 }
 
@@ -65,8 +90,15 @@ TEST_F(WithDocument, FortyColumnRefusalOnANarrowTerminal) {
   PtyOptions o = options();
   o.columns = 60;
   PtyProgram p(o);
+  p.scribble(shell_text);
   const ExitStatus status = p.wait_exit();
   EXPECT_TRUE(status.exited && status.code == 1) << describe(status) << p.dump();
+  EXPECT_FALSE(shows_shell_text(p)) << p.dump();
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 40; ++c)
+      if (r != 12 || c > 36) {
+        EXPECT_TRUE(blank_light_grey_on_black(p.cell(r, c))) << r << "," << c;
+      }
   EXPECT_EQ(p.row_text(12).substr(0, 36), " You are in a 40-column video mode! ") << p.dump();
   for (int c = 1; c <= 36; ++c) {
     EXPECT_EQ(p.cell(12, c).fg, light_grey) << c;
@@ -137,12 +169,13 @@ TEST_F(WithDocument, CtrlCLeavesTheScreenAsItIs) {
   PtyProgram p(options());
   wait_ready(p);
   const std::size_t before = p.output().size();
+  const Snapshot shown = snapshot(p);
   p.send("\x03");
   const ExitStatus status = p.wait_exit();
   EXPECT_TRUE(status.exited && status.code == 130) << describe(status);
   const std::string after = p.output().substr(before);
   EXPECT_EQ(after.find("\x1b[2J"), std::string::npos) << "the screen was cleared";
-  EXPECT_TRUE(all_cells(p, blank_light_grey_on_black)) << p.dump();
+  EXPECT_TRUE(snapshot(p) == shown) << p.dump();
 }
 
 bool stopped(pid_t pid) {
@@ -155,6 +188,7 @@ bool stopped(pid_t pid) {
 TEST_F(WithDocument, CtrlZGivesTheTerminalBackAndTheResumeRepaints) {
   PtyProgram p(options());
   wait_ready(p);
+  const Snapshot shown = snapshot(p);
   p.kill(SIGTSTP);
   p.wait_until([&] { return stopped(p.pid()); }, PtyProgram::default_deadline, "the stop");
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
@@ -162,8 +196,7 @@ TEST_F(WithDocument, CtrlZGivesTheTerminalBackAndTheResumeRepaints) {
   p.scribble("\x1b[0m\x1b[2J\x1b[5;5Hthe shell wrote here");
   p.kill(SIGCONT);
   p.wait_for_raw_mode();
-  p.wait_until([&] { return all_cells(p, blank_light_grey_on_black); },
-               PtyProgram::default_deadline, "the repaint");
+  p.wait_until([&] { return snapshot(p) == shown; }, PtyProgram::default_deadline, "the repaint");
   p.send("\x1b");
   const ExitStatus status = p.wait_exit();
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
@@ -177,9 +210,10 @@ TEST_F(WithDocument, AResizeRepaintsEverything) {
   for (const Case& c : cases) {
     PtyProgram p(options());
     wait_ready(p);
-    p.scribble("\x1b[0m\x1b[5;5Hleft by someone else\x1b[25;70Hand here");
+    const Snapshot shown = snapshot(p);
+    p.scribble(shell_text);
     p.resize(c.rows, c.columns);
-    p.wait_until([&] { return all_cells(p, blank_light_grey_on_black); },
+    p.wait_until([&] { return snapshot(p) == shown && !shows_shell_text(p); },
                  PtyProgram::default_deadline, "the repaint");
     p.send("\x1b");
     EXPECT_TRUE(p.wait_exit().exited);
@@ -190,8 +224,7 @@ TEST_F(WithDocument, NoColorGivesMonochromeOutput) {
   PtyOptions o = options();
   o.environment["NO_COLOR"] = "1";
   PtyProgram p(o);
-  p.wait_for_raw_mode();
-  p.settle();
+  wait_ready(p);
   EXPECT_TRUE(all_cells(p, [](const TermCell& c) {
     return c.fg.kind == TermColour::terminal_default && c.bg.kind == TermColour::terminal_default;
   })) << p.dump();
@@ -205,12 +238,26 @@ TEST_F(WithDocument, TruecolorGivesThePcPalette) {
   PtyOptions o = options();
   o.environment["COLORTERM"] = "truecolor";
   PtyProgram p(o);
-  p.wait_for_raw_mode();
-  p.wait_until([&] { return p.cell(25, 80).bg == TermColour::of_rgb(0, 0, 0); });
-  EXPECT_EQ(p.cell(1, 1).fg, TermColour::of_rgb(0xAA, 0xAA, 0xAA));
-  EXPECT_NE(p.output().find("38;2;170;170;170"), std::string::npos);
+  wait_ready(p);
   p.send("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+  // Esc leaves the screen cleared in light grey on black.
+  EXPECT_EQ(p.cell(12, 40).bg, TermColour::of_rgb(0, 0, 0));
+  EXPECT_EQ(p.cell(12, 40).fg, TermColour::of_rgb(0xAA, 0xAA, 0xAA));
+  EXPECT_NE(p.output().find("38;2;170;170;170"), std::string::npos);
+  EXPECT_EQ(p.output().find("[37"), std::string::npos) << "no indexed colours";
+}
+
+TEST_F(WithDocument, EscLeavesTheScreenClearedLightGreyOnBlack) {
+  PtyProgram p(options());
+  wait_ready(p);
+  EXPECT_FALSE(all_cells(p, blank_light_grey_on_black)) << "the viewer's frame is drawn";
+  p.send("\x1b");
+  EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+  EXPECT_TRUE(all_cells(p, blank_light_grey_on_black)) << p.dump();
+  EXPECT_EQ(p.cursor_row(), 1);
+  EXPECT_EQ(p.cursor_column(), 1);
+  EXPECT_TRUE(p.cursor_visible());
 }
 
 TEST_F(WithDocument, KeysThatAreNoCommandDoNotEndTheProgram) {

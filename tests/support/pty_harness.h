@@ -50,6 +50,7 @@ struct TermCell {
   char32_t character = U' ';  // a never-written cell is a blank
   TermColour fg, bg;
   bool bold = false, underline = false, reverse = false, blink = false;
+  bool operator==(const TermCell&) const = default;
 };
 
 struct ExitStatus {
