@@ -6,6 +6,7 @@
 #include <random>
 
 #include "console/cp437.h"
+#include "support/pty_harness.h"
 
 namespace ziruda {
 namespace {
@@ -214,39 +215,6 @@ TEST(ScreenWriter, MonochromeInvisibleCellsAreBlanks) {
   EXPECT_EQ(frame.find('y'), std::string::npos);
 }
 
-// Every ESC in `bytes` starts one of the writer's own sequences; no other control byte occurs
-// except CR and LF.
-testing::AssertionResult only_own_sequences(const std::string& bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c == '\r' || c == '\n') continue;
-    if (c >= 0xC2 && c <= 0xF4) {  // a UTF-8 character: its continuation bytes are no controls
-      while (i + 1 < bytes.size() && (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80) ++i;
-      continue;
-    }
-    if (c >= 0x7F && c <= 0x9F)
-      return testing::AssertionFailure() << "control byte " << int(c) << " at " << i;
-    if (c != 0x1B) {
-      if (c < 0x20) return testing::AssertionFailure() << "control byte " << int(c) << " at " << i;
-      continue;
-    }
-    if (i + 1 < bytes.size() && bytes[i + 1] == 'M') {
-      ++i;
-      continue;
-    }
-    if (i + 1 >= bytes.size() || bytes[i + 1] != '[')
-      return testing::AssertionFailure() << "a lone ESC at " << i;
-    std::size_t j = i + 2;
-    while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) ||
-                                bytes[j] == ';' || bytes[j] == '?'))
-      ++j;
-    if (j >= bytes.size() || std::string_view("mHJCDr@hl").find(bytes[j]) == std::string::npos)
-      return testing::AssertionFailure() << "unknown sequence at " << i;
-    i = j;
-  }
-  return testing::AssertionSuccess();
-}
-
 TEST(ScreenWriter, NoByteOfThePageReachesTheTerminalRaw) {
   for (const bool utf8 : {true, false}) {
     WriterOptions options;
@@ -255,7 +223,7 @@ TEST(ScreenWriter, NoByteOfThePageReachesTheTerminalRaw) {
     Screen s;
     for (int i = 0; i < 256; ++i) s.put(1 + i / 80, 1 + i % 80, {uint8_t(i), 0x07});
     const std::string frame = w.frame(s);
-    EXPECT_TRUE(only_own_sequences(frame)) << (utf8 ? "UTF-8" : "ASCII");
+    EXPECT_EQ(test::first_foreign_control(frame), "") << (utf8 ? "UTF-8" : "ASCII");
     if (!utf8) {
       for (const unsigned char c : frame) ASSERT_LT(c, 0x80);
     }

@@ -84,6 +84,7 @@ TEST_F(WithDocument, TheStartClearsTheTerminalAndEscEndsWithTheModesRestored) {
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
   EXPECT_TRUE(p.cursor_visible());
   EXPECT_EQ(p.output().find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
+  EXPECT_EQ(first_foreign_control(p.output()), "");
 }
 
 TEST_F(WithDocument, FortyColumnRefusalOnANarrowTerminal) {
@@ -310,6 +311,7 @@ TEST_F(WithDocument, TheKittyKeyboardProtocolMakesEscImmediateAndIsUndoneAtTheEn
       EXPECT_GT(pop, push) << c.what;
     }
     EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now())) << c.what;
+    EXPECT_EQ(first_foreign_control(p.output()), "") << c.what;
   }
 }
 

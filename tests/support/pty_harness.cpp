@@ -375,6 +375,35 @@ std::string PtyProgram::dump() const {
   return out.str();
 }
 
+std::string first_foreign_control(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const std::string at = " at byte " + std::to_string(i);
+    if (c == '\r' || c == '\n') continue;
+    if (c >= 0xC2 && c <= 0xF4) {  // a UTF-8 character: its continuation bytes are no controls
+      while (i + 1 < bytes.size() && (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80) ++i;
+      continue;
+    }
+    if (c >= 0x7F && c <= 0x9F) return "control byte " + std::to_string(c) + at;
+    if (c >= 0x20) continue;
+    if (c != 0x1B) return "control byte " + std::to_string(c) + at;
+    if (i + 1 < bytes.size() && bytes[i + 1] == 'M') {  // reverse index
+      ++i;
+      continue;
+    }
+    if (i + 1 >= bytes.size() || bytes[i + 1] != '[') return "a lone ESC" + at;
+    std::size_t j = i + 2;
+    if (j < bytes.size() && std::strchr("?<>", bytes[j]) != nullptr) ++j;
+    while (j < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';'))
+      ++j;
+    if (j >= bytes.size() || std::strchr("mHJCDr@hlcu", bytes[j]) == nullptr)
+      return "the sequence " + std::string(bytes.substr(i + 1, j - i)) + at;
+    i = j;
+  }
+  return "";
+}
+
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;

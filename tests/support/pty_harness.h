@@ -126,6 +126,11 @@ class PtyProgram {
   bool kitty_keyboard_ = false;
 };
 
+// Where `output` holds a control byte or sequence that is not one of those the program sends
+// (cursor moves, colours, clearing, scrolling region, cursor visibility, keyboard queries): a
+// description of the first one, else "".
+std::string first_foreign_control(std::string_view output);
+
 // True when two mode sets agree in every flag and control character that a program changes.
 bool same_modes(const termios& a, const termios& b);
 
