@@ -191,9 +191,10 @@ TEST_F(WithDocument, CtrlZGivesTheTerminalBackAndTheResumeRepaints) {
   wait_ready(p);
   const Snapshot shown = snapshot(p);
   p.kill(SIGTSTP);
-  p.wait_until([&] { return stopped(p.pid()); }, PtyProgram::default_deadline, "the stop");
+  // What the program wrote before it stopped may still be on its way: the cursor shows then.
+  p.wait_until([&] { return stopped(p.pid()) && p.cursor_visible(); }, PtyProgram::default_deadline,
+               "the stop");
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
-  EXPECT_TRUE(p.cursor_visible());
   p.scribble("\x1b[0m\x1b[2J\x1b[5;5Hthe shell wrote here");
   p.kill(SIGCONT);
   p.wait_for_raw_mode();
