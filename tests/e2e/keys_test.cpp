@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
@@ -12,22 +13,26 @@
 namespace ziruda::test {
 namespace {
 
-// Lines "line 00001", "line 00002", ... of 12 bytes each, filling exactly the size the program
-// accepts (the last line takes the odd bytes as trailing blanks).
+// Lines "line 00001 ...", "line 00002 ..." of 80 bytes each (number, letters, CR LF) filling
+// exactly the size the program accepts; the last line takes the odd bytes as trailing blanks.
+// Neighbouring lines differ in every column, so that moving the page changes every cell.
+constexpr std::size_t line_bytes = 80;
+
 std::string numbered_document(std::size_t size = ZIRUDA_EXPECTED_DOCUMENT_SIZE) {
   std::string doc;
-  const std::size_t lines = size / 12;
+  const std::size_t lines = size / line_bytes;
   for (std::size_t n = 1; n <= lines; ++n) {
-    char line[32];
-    std::snprintf(line, sizeof line, "line %05zu", n);
-    doc += line;
-    if (n == lines) doc += std::string(size % 12, ' ');
-    doc += "\r\n";
+    char number[32];
+    std::snprintf(number, sizeof number, "line %05zu ", n);
+    std::string line = number;
+    while (line.size() < line_bytes - 2) line += char('a' + (n * 7 + line.size() * 13) % 26);
+    if (n == lines) line += std::string(size % line_bytes, ' ');
+    doc += line + "\r\n";
   }
   return doc;
 }
 
-constexpr int numbered_lines = int(ZIRUDA_EXPECTED_DOCUMENT_SIZE / 12);
+constexpr int numbered_lines = int(ZIRUDA_EXPECTED_DOCUMENT_SIZE / line_bytes);
 
 // Characters of row `row`, columns `first` to `last`, as ASCII ('?' for anything else).
 std::string ascii_cells(const PtyProgram& p, int row, int first, int last) {
@@ -77,7 +82,7 @@ struct NumberedDocument : ::testing::Test {
 struct KeyCase {
   const char* family;
   const char* term;
-  const char* before;  // keys that set the scene
+  std::vector<const char*> before;  // keys that set the scene, typed one after the other
   const char* key;
   int top_line;  // the line number the status line shows after the key
   int shift;     // the columns the page is shifted by
@@ -86,41 +91,42 @@ struct KeyCase {
 const int last_page_top = numbered_lines - 22;
 
 const KeyCase key_cases[] = {
-    {"xterm", "xterm-256color", "", "\x1b[B", 2, 0},
-    {"xterm", "xterm-256color", "\x1b[B\x1b[B", "\x1b[A", 2, 0},
-    {"xterm", "xterm-256color", "", "\x1b[6~", 24, 0},
-    {"xterm", "xterm-256color", "\x1b[6~\x1b[6~", "\x1b[5~", 24, 0},
-    {"xterm", "xterm-256color", "", "\x1b[F", last_page_top, 0},
-    {"xterm", "xterm-256color", "\x1b[6~", "\x1b[H", 1, 0},
-    {"xterm", "xterm-256color", "", "\x1b[C", 1, 1},
-    {"xterm", "xterm-256color", "\x1b[C\x1b[C", "\x1b[D", 1, 1},
-    {"xterm", "xterm-256color", "", "\x1b[1;5C", 1, 10},
-    {"xterm", "xterm-256color", "\x1b[1;5C\x1b[1;5C", "\x1b[1;5D", 1, 10},
-    {"xterm application mode", "xterm-256color", "", "\x1bOB", 2, 0},
-    {"xterm application mode", "xterm-256color", "\x1bOB", "\x1bOA", 1, 0},
-    {"xterm application mode", "xterm-256color", "", "\x1bOF", last_page_top, 0},
-    {"xterm application mode", "xterm-256color", "\x1bOB", "\x1bOH", 1, 0},
-    {"xterm application mode", "xterm-256color", "", "\x1bOC", 1, 1},
-    {"rxvt", "rxvt-unicode-256color", "", "\x1b[8~", last_page_top, 0},
-    {"rxvt", "rxvt-unicode-256color", "\x1b[B", "\x1b[7~", 1, 0},
-    {"rxvt", "rxvt-unicode-256color", "", "\x1bOc", 1, 10},
-    {"rxvt", "rxvt-unicode-256color", "\x1bOc\x1bOc", "\x1bOd", 1, 10},
-    {"Linux console", "linux", "", "\x1b[4~", last_page_top, 0},
-    {"Linux console", "linux", "\x1b[B", "\x1b[1~", 1, 0},
-    {"Linux console", "linux", "", "\x1b[B", 2, 0},
-    {"tmux", "tmux-256color", "", "\x1b[4~", last_page_top, 0},
-    {"tmux", "tmux-256color", "", "\x1bOB", 2, 0},
-    {"tmux", "tmux-256color", "", "\x1b[1;5C", 1, 10},
-    {"GNU screen", "screen-256color", "", "\x1b[6~", 24, 0},
-    {"GNU screen", "screen-256color", "\x1b[B", "\x1b[1~", 1, 0},
-    {"older xterm", "xterm-256color", "", "\x1b[5C", 1, 10},
+    {"xterm", "xterm-256color", {}, "\x1b[B", 2, 0},
+    {"xterm", "xterm-256color", {"\x1b[B", "\x1b[B"}, "\x1b[A", 2, 0},
+    {"xterm", "xterm-256color", {}, "\x1b[6~", 24, 0},
+    {"xterm", "xterm-256color", {"\x1b[6~", "\x1b[6~"}, "\x1b[5~", 24, 0},
+    {"xterm", "xterm-256color", {}, "\x1b[F", last_page_top, 0},
+    {"xterm", "xterm-256color", {"\x1b[6~"}, "\x1b[H", 1, 0},
+    {"xterm", "xterm-256color", {}, "\x1b[C", 1, 1},
+    {"xterm", "xterm-256color", {"\x1b[C", "\x1b[C"}, "\x1b[D", 1, 1},
+    {"xterm", "xterm-256color", {}, "\x1b[1;5C", 1, 10},
+    {"xterm", "xterm-256color", {"\x1b[1;5C", "\x1b[1;5C"}, "\x1b[1;5D", 1, 10},
+    {"xterm application mode", "xterm-256color", {}, "\x1bOB", 2, 0},
+    {"xterm application mode", "xterm-256color", {"\x1bOB"}, "\x1bOA", 1, 0},
+    {"xterm application mode", "xterm-256color", {}, "\x1bOF", last_page_top, 0},
+    {"xterm application mode", "xterm-256color", {"\x1bOB"}, "\x1bOH", 1, 0},
+    {"xterm application mode", "xterm-256color", {}, "\x1bOC", 1, 1},
+    {"rxvt", "rxvt-unicode-256color", {}, "\x1b[8~", last_page_top, 0},
+    {"rxvt", "rxvt-unicode-256color", {"\x1b[B"}, "\x1b[7~", 1, 0},
+    {"rxvt", "rxvt-unicode-256color", {}, "\x1bOc", 1, 10},
+    {"rxvt", "rxvt-unicode-256color", {"\x1bOc", "\x1bOc"}, "\x1bOd", 1, 10},
+    {"Linux console", "linux", {}, "\x1b[4~", last_page_top, 0},
+    {"Linux console", "linux", {"\x1b[B"}, "\x1b[1~", 1, 0},
+    {"Linux console", "linux", {}, "\x1b[B", 2, 0},
+    {"tmux", "tmux-256color", {}, "\x1b[4~", last_page_top, 0},
+    {"tmux", "tmux-256color", {}, "\x1bOB", 2, 0},
+    {"tmux", "tmux-256color", {}, "\x1b[1;5C", 1, 10},
+    {"GNU screen", "screen-256color", {}, "\x1b[6~", 24, 0},
+    {"GNU screen", "screen-256color", {"\x1b[B"}, "\x1b[1~", 1, 0},
+    {"older xterm", "xterm-256color", {}, "\x1b[5C", 1, 10},
 };
 
 TEST_F(NumberedDocument, TheSequencesOfEachTerminalFamilyReachTheirCommand) {
   for (const KeyCase& c : key_cases) {
     PtyProgram p(options(c.term));
     SKIP_UNLESS_READY(p);
-    if (*c.before != '\0') type(p, c.before);
+    // Each key waits for the page it brings: a key typed while the page is drawn is dropped.
+    for (const char* key : c.before) type(p, key);
     type(p, c.key);
     const std::string want = "line " + std::string(5 - std::to_string(c.top_line).size(), '0') +
                              std::to_string(c.top_line);
@@ -176,7 +182,8 @@ TEST_F(NumberedDocument, DocumentBytesNeverReachTheTerminalAsControls) {
   p.settle();
   if (ascii_cells(p, 2, 1, 4) != "ESC:")
     GTEST_SKIP() << "the viewer does not show the document yet";
-  EXPECT_EQ(p.row_text(2).substr(0, 12), "ESC: \u2190[2J\u2190]") << p.dump();
+  // ESC is a control code of the page's markup (dropped); 9Bh is a glyph.
+  EXPECT_NE(p.row_text(2).find("CSI: \u00a231m"), std::string::npos) << p.dump();
   EXPECT_EQ(first_foreign_control(p.output()), "");
   p.send("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");

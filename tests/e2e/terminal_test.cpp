@@ -47,7 +47,7 @@ Snapshot snapshot(const PtyProgram& p) {
 
 // What a shell had left on the terminal before the program started.
 constexpr const char* shell_text =
-    "\x1b[1;1Hprompt$ ziruda\x1b[10;30Hsome output\x1b[25;70Hlast row\x1b[28;90Hbelow";
+    "\x1b[1;1Hqq-prompt$\x1b[10;30Hqq-output\x1b[25;70Hqq-last\x1b[28;90Hqq-below";
 
 bool all_cells(const PtyProgram& p, const std::function<bool(const TermCell&)>& check) {
   for (int r = 1; r <= 25; ++r)
@@ -63,8 +63,7 @@ bool blank_light_grey_on_black(const TermCell& c) {
 bool shows_shell_text(const PtyProgram& p) {
   for (int r = 1; r <= 30; ++r) {
     const std::string text = p.row_text(r);
-    for (const char* word : {"prompt", "some output", "last row", "below"})
-      if (text.find(word) != std::string::npos) return true;
+    if (text.find("qq-") != std::string::npos) return true;
   }
   return false;
 }
