@@ -303,7 +303,11 @@ std::string ScreenWriter::frame(const Screen& next) {
   State best_state = state_;
   emit_cells(best_state, next, out);
   place_cursor(best_state, next, out);
-  if (options_.columns == screen_columns && options_.terminal_rows >= screen_rows) {
+  // Setting and resetting the region alone takes about 20 bytes: a smaller change is never
+  // cheaper by scrolling (this also keeps the unchanged frames of the key loop cheap).
+  constexpr std::size_t least_scroll_bytes = 24;
+  if (out.size() > least_scroll_bytes && options_.columns == screen_columns &&
+      options_.terminal_rows >= screen_rows) {
     auto same_row = [&](int new_row, int old_row) {
       for (int c = 1; c <= screen_columns; ++c) {
         const Cell want = next.cell(new_row, c);

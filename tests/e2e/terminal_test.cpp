@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
@@ -54,6 +55,23 @@ bool all_cells(const PtyProgram& p, const std::function<bool(const TermCell&)>& 
     for (int c = 1; c <= 80; ++c)
       if (!check(p.cell(r, c))) return false;
   return true;
+}
+
+// Every parameter of every SGR sequence in `output`.
+std::vector<int> sgr_numbers(const std::string& output) {
+  std::vector<int> numbers;
+  for (std::size_t at = output.find("\x1b["); at != std::string::npos;
+       at = output.find("\x1b[", at + 1)) {
+    const std::size_t end = output.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || output[end] != 'm') continue;
+    std::string params = output.substr(at + 2, end - at - 2);
+    for (std::size_t from = 0; from <= params.size();) {
+      const std::size_t semi = std::min(params.find(';', from), params.size());
+      if (semi > from) numbers.push_back(std::stoi(params.substr(from, semi - from)));
+      from = semi + 1;
+    }
+  }
+  return numbers;
 }
 
 bool blank_light_grey_on_black(const TermCell& c) {
@@ -229,10 +247,11 @@ TEST_F(WithDocument, NoColorGivesMonochromeOutput) {
   EXPECT_TRUE(all_cells(p, [](const TermCell& c) {
     return c.fg.kind == TermColour::terminal_default && c.bg.kind == TermColour::terminal_default;
   })) << p.dump();
-  for (const char* colour : {"[3", "[4", "[9", ";3", ";4", ";9"})
-    EXPECT_EQ(p.output().find(colour), std::string::npos) << colour;
+  EXPECT_TRUE(p.cell(1, 5).reverse) << "the status line in the monochrome adapter's reverse";
   p.send("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+  for (const int n : sgr_numbers(p.output()))
+    EXPECT_TRUE(n < 30 || (n > 49 && n < 90) || n > 107) << "colour parameter " << n;
 }
 
 TEST_F(WithDocument, TruecolorGivesThePcPalette) {
