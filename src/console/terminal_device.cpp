@@ -169,7 +169,10 @@ void TerminalDevice::set_up(const TerminalDescription& description, const char* 
 void TerminalDevice::ask_keyboard_protocol() {
   send("\x1b[?u\x1b[c");
   const Clock::time_point deadline = Clock::now() + query_timeout;
-  while (!terminal_answered_ && Clock::now() < deadline) pump(milliseconds_until(deadline));
+  while (!terminal_answered_ && Clock::now() < deadline) {
+    handle_events();  // a signal's wake-up must not keep the wait busy
+    pump(milliseconds_until(deadline));
+  }
   if (!keyboard_protocol_answered_) return;
   kitty_keys_ = true;
   tty_->set_restore_bytes("\x1b[<u\x1b[0m\x1b[?25h");

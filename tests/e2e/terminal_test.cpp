@@ -268,6 +268,17 @@ TEST_F(WithDocument, TruecolorGivesThePcPalette) {
   EXPECT_EQ(p.output().find("[37"), std::string::npos) << "no indexed colours";
 }
 
+TEST_F(WithDocument, ATerminalWithoutUtf8GetsAsciiStandIns) {
+  PtyOptions o = options();
+  o.environment["LC_ALL"] = "C";
+  PtyProgram p(o);
+  wait_ready(p);
+  EXPECT_NE(p.row_text(25).find("PgDn, ^, v, <, >, Ctrl<(<x10)"), std::string::npos) << p.dump();
+  p.send("\x1b");
+  EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+  for (const unsigned char c : p.output()) ASSERT_LT(c, 0x80);
+}
+
 TEST_F(WithDocument, EscLeavesTheScreenClearedLightGreyOnBlack) {
   PtyProgram p(options());
   wait_ready(p);
