@@ -279,6 +279,41 @@ TEST_F(WithDocument, ATerminalWithoutUtf8GetsAsciiStandIns) {
   for (const unsigned char c : p.output()) ASSERT_LT(c, 0x80);
 }
 
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(WithDocument, EachToneRingsTheBellOnceOrPlaysOnTheLinuxConsole) {
+  struct Case {
+    const char* term;
+    const char* tone;  // what one tone of 40 Hz for 2 ticks sends
+  } cases[] = {
+      {"xterm-256color", "\a"},
+      {"linux", "\x1b[10;40]\x1b[11;109]\a"},  // a pseudo-terminal has no speaker of its own
+  };
+  for (const Case& c : cases) {
+    PtyOptions o = options();
+    o.term = c.term;
+    PtyProgram p(o);
+    wait_ready(p);
+    p.send("x");  // not a command: the low tone
+    p.wait_until([&] { return count_of(p.output(), c.tone) == 1; }, PtyProgram::default_deadline,
+                 c.term);
+    p.send("y");
+    p.wait_until([&] { return count_of(p.output(), c.tone) == 2; }, PtyProgram::default_deadline,
+                 c.term);
+    p.send("\x1b");
+    EXPECT_EQ(describe(p.wait_exit()), "exit status 0") << c.term;
+    EXPECT_EQ(count_of(p.output(), "\a"), 2u) << c.term;
+    if (std::string(c.term) == "linux") {
+      EXPECT_NE(p.output().rfind("\x1b[10]\x1b[11]"), std::string::npos)
+          << "the bell's own tone back";
+    }
+  }
+}
+
 TEST_F(WithDocument, EscLeavesTheScreenClearedLightGreyOnBlack) {
   PtyProgram p(options());
   wait_ready(p);
