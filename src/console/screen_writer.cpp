@@ -201,8 +201,10 @@ void ScreenWriter::put(State& st, int row, int column, Cell cell, std::string& o
   st.cells[std::size_t(Screen::offset(row, column) / 2)] = cell.character << 8 | cell.attribute;
   if (column >= shown_columns()) {
     // The cursor stays on the last column with a wrap pending; only an absolute move, or a
-    // carriage return, is sure to land where it is meant to from there.
+    // carriage return, is sure to land where it is meant to from there. A terminal without
+    // that pending state has wrapped already: its cursor is somewhere else.
     st.pending_wrap = true;
+    if (!options_.last_column_holds) st.row = st.column = 0;
   } else {
     st.column = column + 1;
   }

@@ -110,8 +110,18 @@ TEST(ScreenWriter, OnlyChangedCellsAreSent) {
   EXPECT_EQ(bytes.find("line"), std::string::npos);
 }
 
+void random_changes(const WriterOptions& options);
+
 TEST(ScreenWriter, RandomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
-  ScreenWriter w({});
+  for (const bool holds : {true, false}) {
+    WriterOptions options;
+    options.last_column_holds = holds;
+    random_changes(options);
+  }
+}
+
+void random_changes(const WriterOptions& options) {
+  ScreenWriter w(options);
   Terminal t;
   std::mt19937 random(99);
   Screen s;
