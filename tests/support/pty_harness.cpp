@@ -230,6 +230,11 @@ bool PtyProgram::wait_for_raw_mode(Duration deadline) {
 }
 
 bool PtyProgram::blocked_in_input() const {
+  // Asleep (not running towards the call), and in one of the calls that wait for input.
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string pid_field, name, state;
+  stat >> pid_field >> name >> state;
+  if (state != "S") return false;
   std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
   long number = -1;
   if (!(in >> number)) return false;
@@ -254,23 +259,33 @@ bool PtyProgram::settle(Duration quiet, Duration deadline) {
   std::size_t seen = output_.size();
   auto quiet_since = Clock::now();
   const bool can_see_syscall = std::ifstream("/proc/" + std::to_string(pid_) + "/syscall").good();
+  int calm_looks = 0;  // looks in a row that found the program waiting with nothing to do
   while (Clock::now() < end) {
     pump(10);
     if (output_.size() != seen) {
       seen = output_.size();
       quiet_since = Clock::now();
+      calm_looks = 0;
       continue;
     }
-    pollfd p{master_, POLLIN, 0};
-    const bool nothing_pending = poll(&p, 1, 0) == 0;
-    if (can_see_syscall && nothing_pending && blocked_in_input()) {
-      pump(0);
-      if (output_.size() == seen) return true;
+    if (reap()) return true;
+    if (can_see_syscall) {
+      // Waiting in poll or read, every byte sent taken, nothing written: twice in a row, since
+      // one look can fall in the moment between a read's return and the work on what it read.
+      calm_looks = blocked_in_input() && input_pending() == 0 ? calm_looks + 1 : 0;
+      if (calm_looks >= 2) return true;
+    } else if (Clock::now() - quiet_since >= quiet) {
+      return true;
     }
-    if (Clock::now() - quiet_since >= quiet && (!can_see_syscall || reap())) return true;
   }
   ADD_FAILURE() << "the program did not settle\n" << dump();
   return false;
+}
+
+int PtyProgram::input_pending() const {
+  int n = 0;
+  if (ioctl(slave_, FIONREAD, &n) != 0) return 0;
+  return n;
 }
 
 ExitStatus PtyProgram::wait_exit(Duration deadline) {

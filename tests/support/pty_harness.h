@@ -110,6 +110,7 @@ class PtyProgram {
  private:
   void pump(int timeout_ms);
   bool blocked_in_input() const;
+  int input_pending() const;  // bytes sent that the program has not read yet
   bool reap();
 
   int master_ = -1;
