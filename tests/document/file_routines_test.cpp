@@ -200,7 +200,7 @@ TEST_F(FileRoutines, AFileThatBecameShorterRaises62) {
     ADD_FAILURE() << "no error";
   } catch (const RaisedError& e) {
     EXPECT_EQ(e.error_number, 62);
-    EXPECT_EQ(e.error_location >> 16, 2u);
+    EXPECT_EQ(subsystem_of_location(e.error_location), 2u);
   }
   ::close(o.handle);
 }
