@@ -160,7 +160,11 @@ void TerminalDevice::set_up(const TerminalDescription& description, const char* 
 
   tty_->set_restore_bytes("\x1b[0m\x1b[?25h");
   tty_->enter_raw();
-  if (mode_ != 1) ask_keyboard_protocol();
+  try {
+    if (mode_ != 1) ask_keyboard_protocol();
+  } catch (const TerminalGone&) {
+    // Gone already: the program's first operation on it finds that out and ends quietly.
+  }
 }
 
 // The kitty keyboard protocol makes Esc a sequence of its own (no waiting to tell it from the
