@@ -63,7 +63,7 @@ struct NumberedDocument : ::testing::Test {
     o.term = term;
     return o;
   }
-  // Started and showing line 1; false (and the test skipped) while the viewer cannot move yet.
+  // Started and showing line 1.
   static bool ready(PtyProgram& p) {
     p.wait_for_raw_mode();
     p.wait_until([&] { return p.output().find("\x1b[2J") != std::string::npos; });
@@ -75,9 +75,6 @@ struct NumberedDocument : ::testing::Test {
     p.settle();
   }
 };
-
-#define SKIP_UNLESS_READY(p) \
-  if (!ready(p)) GTEST_SKIP() << "the viewer does not show the document yet\n" << (p).dump()
 
 struct KeyCase {
   const char* family;
@@ -124,7 +121,7 @@ const KeyCase key_cases[] = {
 TEST_F(NumberedDocument, TheSequencesOfEachTerminalFamilyReachTheirCommand) {
   for (const KeyCase& c : key_cases) {
     PtyProgram p(options(c.term));
-    SKIP_UNLESS_READY(p);
+    ASSERT_TRUE(ready(p)) << p.dump();
     // Each key waits for the page it brings: a key typed while the page is drawn is dropped.
     for (const char* key : c.before) type(p, key);
     type(p, c.key);
@@ -139,7 +136,7 @@ TEST_F(NumberedDocument, TheSequencesOfEachTerminalFamilyReachTheirCommand) {
 
 TEST_F(NumberedDocument, ASequenceSplitAcrossWritesIsOneKey) {
   PtyProgram p(options());
-  SKIP_UNLESS_READY(p);
+  ASSERT_TRUE(ready(p)) << p.dump();
   p.send("\x1b[");
   p.send("6");
   p.send("~");
@@ -150,14 +147,14 @@ TEST_F(NumberedDocument, ASequenceSplitAcrossWritesIsOneKey) {
 
 TEST_F(NumberedDocument, EscAloneEndsAfterTheTimeout) {
   PtyProgram p(options());
-  SKIP_UNLESS_READY(p);
+  ASSERT_TRUE(ready(p)) << p.dump();
   p.send("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
 }
 
 TEST_F(NumberedDocument, OneDownSendsAFifthOfTheBytesOfOnePageDown) {
   PtyProgram p(options());
-  SKIP_UNLESS_READY(p);
+  ASSERT_TRUE(ready(p)) << p.dump();
   type(p, "\x1b[6~");  // away from the first page, so that both moves change the markers alike
   std::size_t before = p.output().size();
   type(p, "\x1b[B");
