@@ -177,8 +177,7 @@ TEST_F(NumberedDocument, DocumentBytesNeverReachTheTerminalAsControls) {
   p.wait_for_raw_mode();
   p.wait_until([&] { return p.output().find("\x1b[2J") != std::string::npos; });
   p.settle();
-  if (ascii_cells(p, 2, 1, 4) != "ESC:")
-    GTEST_SKIP() << "the viewer does not show the document yet";
+  ASSERT_EQ(ascii_cells(p, 2, 1, 4), "ESC:") << p.dump();
   // ESC is a control code of the page's markup (dropped); 9Bh is a glyph.
   EXPECT_NE(p.row_text(2).find("CSI: \u00a231m"), std::string::npos) << p.dump();
   EXPECT_EQ(first_foreign_control(p.output()), "");
