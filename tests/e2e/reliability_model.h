@@ -250,8 +250,8 @@ inline std::string check_viewer(const State& s, const DocumentModel& doc, const 
 }
 
 // One run of the viewer on ZIRUDA.TXT in the current directory with `keys`, checking after
-// every drawing; `before_key(n)`, when given, runs before key n (from 0) is taken, after the
-// checks. `problem` is "" or the first failed check, with the number of keys taken before it.
+// every drawing; `before_key(n, state, screen)`, when given, runs before key n (from 0) is
+// taken, after the checks. `problem` is "" or the first failed check, with the number of keys taken before it.
 struct RunResult {
   std::string problem;
   bool ended = false;                // by Esc
@@ -260,7 +260,8 @@ struct RunResult {
 };
 
 inline RunResult run_checked(const DocumentModel& doc, const std::vector<KeyText>& keys,
-                             const std::function<void(long)>& before_key = {}) {
+                             const std::function<void(long, const State&, const Screen&)>&
+                                 before_key = {}) {
   RunResult result;
   CheckingDevice device;
   Console console(device);
@@ -276,7 +277,7 @@ inline RunResult run_checked(const DocumentModel& doc, const std::vector<KeyText
       std::string problem = check_viewer(s, doc, screen, frame, column_offset);
       if (!problem.empty()) result.problem = problem + " after " + std::to_string(waits) + " keys";
     }
-    if (before_key) before_key(waits);
+    if (before_key) before_key(waits, s, screen);
     ++waits;
   };
   device.queue_keys(keys);
