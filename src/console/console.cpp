@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace ziruda {
@@ -161,9 +162,12 @@ void Console::short_report(const RaisedError& error) {
     if (!screen_.cursor_on_screen()) screen_.cursor_row = screen_rows - 1;
     new_line();
   }
-  const std::string text =
-      "Error " + std::to_string(error.error_number) + " at " + std::to_string(error.error_location);
-  for (const char ch : text) put_byte(static_cast<uint8_t>(ch));
+  // Built without the heap: this report is also the way out when memory is exhausted.
+  char text[48];
+  const int length = std::snprintf(text, sizeof text, "Error %d at %lu", error.error_number,
+                                   static_cast<unsigned long>(error.error_location));
+  for (int i = 0; i < length && i < static_cast<int>(sizeof text) - 1; ++i)
+    put_byte(static_cast<uint8_t>(text[i]));
   end(exit_status::internal_error);
 }
 

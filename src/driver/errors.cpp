@@ -1,20 +1,28 @@
 #include "driver/errors.h"
 
-#include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace ziruda {
 
 namespace {
 
-uint32_t subsystem_of(const char* file) {
+// The subsystem is the folder that holds the file itself (src/driver/startup.cpp: driver). Only
+// that last folder counts: a checkout that lies under a folder named like a subsystem (say
+// /home/me/reporting/ziruda) must not change the numbers.
+uint32_t subsystem_of(std::string_view file) {
   static const struct {
-    const char* folder;
+    std::string_view folder;
     uint32_t number;
-  } folders[] = {
-      {"/driver/", 1}, {"/document/", 2}, {"/viewer/", 3}, {"/reporting/", 4}, {"/console/", 5}};
+  } folders[] = {{"driver", 1}, {"document", 2}, {"viewer", 3}, {"reporting", 4}, {"console", 5}};
+  const std::size_t name_start = file.find_last_of('/');
+  if (name_start == std::string_view::npos) return 6;
+  const std::string_view folders_part = file.substr(0, name_start);
+  const std::size_t folder_start = folders_part.find_last_of('/');
+  const std::string_view folder =
+      folder_start == std::string_view::npos ? folders_part : folders_part.substr(folder_start + 1);
   for (const auto& f : folders)
-    if (std::strstr(file, f.folder) != nullptr) return f.number;
+    if (folder == f.folder) return f.number;
   return 6;
 }
 

@@ -4,8 +4,8 @@
 // Every failure of an operation raises a numbered error that carries the place of the call that
 // failed. The place is `error_location`: the subsystem's number in the upper 16 bits (1 driver,
 // 2 document, 3 viewer, 4 reporting, 5 console, 6 anything else) and the source line of the
-// call in the lower 16. "Error type number= 6 at Counter 131892" is 2 * 65536 + 844: line 844
-// of a file under src/document/.
+// call in the lower 16. "Error type number= 6 at Counter 131892" is 2 * 65536 + 820: line 820
+// of a file in src/document/.
 //
 // Ending the program is not an error: `ProgramEnd` derives from nothing that an error handler
 // catches, so `catch (const RaisedError&)` can never swallow an end.

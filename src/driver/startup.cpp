@@ -75,9 +75,10 @@ int run_program(Device& device) {
       run_viewer(*state, Step::read_window);
     } catch (const RaisedError& error) {
       unexpected_error_handler(*state, error);
-    } catch (const std::bad_alloc&) {
-      unexpected_error_handler(*state,
-                               RaisedError{error_no::out_of_memory, location_of(Site::current())});
+    } catch (const std::exception& failure) {
+      // Exhausted memory (7) and the other failures the standard library throws get their
+      // numbers here, at this place.
+      unexpected_error_handler(*state, raised_error_of(failure));
     }
   } catch (const ProgramEnd& end) {
     return end.status;

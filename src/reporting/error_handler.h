@@ -1,9 +1,21 @@
 #pragma once
+#include <exception>
+#include <string>
+
 #include "driver/state.h"
 
 namespace ziruda {
 
-// Receives every error raised from start-up step 2 on. Never returns.
+// Receives every error raised from start-up step 2 on. Error 71 ends through fatal_exit; every
+// other error ends with the error report. Never returns, and lets nothing but the end of the
+// program (and a terminal that went away) out.
 [[noreturn]] void unexpected_error_handler(State& s, const RaisedError& error);
+
+// The report's data line: " Error type number= 6 at Counter 820 ".
+std::string error_data_line(int error_number, int64_t error_location);
+
+// The numbered error that stands for a failure the standard library reports by an exception
+// (exhausted memory above all), raised at `site`.
+RaisedError raised_error_of(const std::exception& failure, const Site& site = Site::current());
 
 }  // namespace ziruda

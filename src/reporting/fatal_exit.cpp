@@ -1,13 +1,101 @@
-// Placeholder until the fatal-exit screen lands: the exit code as the console's short report.
 #include "reporting/fatal_exit.h"
+
+#include <string>
+
+#include "reporting/centred.h"
+#include "viewer/render.h"
 
 namespace ziruda {
 
+namespace {
+
+struct FatalReason {
+  int exit_code;
+  std::string_view message;
+  bool drive_tones;  // the two extra tones of a drive that is not ready
+};
+
+constexpr FatalReason fatal_reasons[] = {
+    {99, "The file ZIRUDA.TXT is not in the current DOS Directory.", false},
+    {97, "The file ZIRUDA.TXT has been tampered with!", false},
+    {71, "There is no diskette in the specified Drive!", true},
+};
+
+const FatalReason& fatal_reason(int exit_code, const Site& site) {
+  for (const FatalReason& reason : fatal_reasons)
+    if (reason.exit_code == exit_code) return reason;
+  raise_error(error_no::index_out_of_bounds, site);
+}
+
+// A box line in code page 437: `left`, `width` - 2 times `fill`, `right`.
+std::string box_line(char left, char fill, char right, int width) {
+  return left + std::string(static_cast<std::size_t>(width - 2), fill) + right;
+}
+
+constexpr char top_left = '\xC9', top_right = '\xBB', bottom_left = '\xC8', bottom_right = '\xBC',
+               horizontal = '\xCD', vertical = '\xBA';
+
+struct Box {
+  int width, first_row, first_column;
+};
+constexpr Box upper_box{70, 10, 6};
+constexpr Box lower_box{66, 19, 8};
+
+void draw_box(Console& con, const Box& box) {
+  con.position_cursor(box.first_row, box.first_column);
+  con.print(box_line(top_left, horizontal, top_right, box.width));
+  con.position_cursor(box.first_row + 1, box.first_column);
+  con.print(box_line(vertical, ' ', vertical, box.width));
+  con.position_cursor(box.first_row + 2, box.first_column);
+  con.print(box_line(bottom_left, horizontal, bottom_right, box.width));
+}
+
+// The message of exit_code on row 11, in the colour fatal_exit has set; a drive that is not
+// ready adds its two tones first.
+void show_fatal_message(Console& con, const FatalReason& reason) {
+  if (reason.drive_tones) {
+    con.sound(650, 6);
+    con.sound(350, 6);
+  }
+  print_centred(con, 11, reason.message);
+}
+
+}  // namespace
+
+std::string_view fatal_message(int exit_code, const Site& site) {
+  return fatal_reason(exit_code, site).message;
+}
+
 void fatal_exit(State& s) {
-  s.console.set_colours(7, 0);
-  s.console.clear_screen();
-  s.console.print("Exit code " + std::to_string(s.exit_code));
-  s.console.end(s.exit_code);
+  Console& con = s.console;
+  // An unknown code is a fault of the caller: it goes to the error handler before anything is
+  // drawn.
+  const FatalReason& reason = fatal_reason(s.exit_code, Site::current());
+
+  con.set_colours(7, 5);
+  con.clear_screen();
+  con.sound(40, 5);  // queued: the drawing goes on while it plays
+
+  con.set_colours(0, s.colour_scheme == 2 ? 4 : 7);
+  draw_box(con, upper_box);
+  con.set_colours(15, 5);
+  show_fatal_message(con, reason);
+
+  con.set_colours(7, 5);
+  draw_box(con, lower_box);
+  print_centred(con, 20, "To exit this program, press any key.");
+  hide_cursor(con);
+
+  // Any key ends the wait, an extended key as much as a character; it is taken, so it never
+  // reaches the shell.
+  con.wait_key();
+  con.read_key();
+
+  con.set_colours(7, 0);
+  con.clear_screen();
+  // The status tells the calling shell why the program ended (99, 97 or 71). The end waits for
+  // the tones still queued.
+  con.end(reason.exit_code);
 }
 
 }  // namespace ziruda
