@@ -2,7 +2,8 @@
 // render_page from a chosen top line with a chosen column offset.
 //
 // Input: byte 0 flags (bit 0: the window starts the document; bit 1: a column offset over the
-// whole range instead of 0..99; bit 2: the mono attribute set), bytes 1-2 the column offset,
+// whole range instead of 0..99; bit 2: the mono attribute set; bit 3: lines made regular, so
+// that the page model decides every cell), bytes 1-2 the column offset,
 // bytes 3-4 the pick of the top line, the rest the window (at most 32767 bytes).
 //
 // Checked: the line table and the rewritten window equal a plain model of the indexing rule;
@@ -71,8 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto column_offset =
       static_cast<int16_t>(flags & 2 ? raw_offset % 32768 : raw_offset % 100);
   const int pick = data[3] | data[4] << 8;
-  const std::string window(reinterpret_cast<const char*>(data + 5),
-                           std::min<std::size_t>(size - 5, window_size));
+  std::string window(reinterpret_cast<const char*>(data + 5), size - 5);
+  if (flags & 8) {
+    // Regular lines, where every cell of the page is fixed: no NULs, every line feed after a
+    // carriage return, a line feed at the end.
+    std::string regular;
+    for (char c : window) {
+      if (c == '\0') continue;
+      if (c == '\n' && (regular.empty() || regular.back() != '\r')) regular += '\r';
+      regular += c;
+    }
+    if (regular.size() < 2 || regular.substr(regular.size() - 2) != "\r\n") regular += "\r\n";
+    window = regular;
+  }
+  if (window.size() > window_size) window.resize(window_size);
   const auto count = static_cast<int16_t>(window.size());
 
   auto w = std::make_unique<Work>();
@@ -111,8 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (w->line_starts[1] != 0 && at_start) fail("entry 1 of the start window");
     for (int i = first + line_total + 23; i <= line_table_size; ++i)
       if (w->line_starts[i] != 0xFFFF) fail("an entry after the end markers was written", i);
-    if (!std::equal(model.bytes.begin(), model.bytes.end(), w->buffer.begin()))
-      fail("joined line breaks rewritten differently");
+    for (std::size_t i = 0; i < model.bytes.size(); ++i)
+      if (static_cast<uint8_t>(model.bytes[i]) != w->buffer[i])
+        fail("joined line breaks rewritten differently", long(i), w->buffer[i]);
   }
   for (std::size_t i = window.size(); i < w->buffer.size(); ++i)
     if (w->buffer[i] != 0x0C) fail("a byte beyond the window was changed", long(i));
@@ -120,6 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The top lines the viewer can choose: 1 to complete_lines (the last entry of a window that
   // does not start the document is its tail).
   const int complete = line_total - (at_start ? 0 : 1);
+  // A window that does not start the document and holds no line feed has only the 23 end
+  // markers from entry 1, one fewer than a page from entry 1 reads. The viewer reads such
+  // windows only 32767 bytes long, where the entry after them cannot lie beyond the data.
+  if (!at_start && line_total == 0) return 0;
   const auto top = static_cast<int16_t>(1 + pick % std::max(1, complete));
   const uint16_t segment = flags & 4 ? mono_segment : colour_segment;
 

@@ -39,8 +39,10 @@ inline IndexModel model_index(const std::string& window) {
 
 // The page as the rules draw it, cell by cell, with the rows kept aligned only while VT and FF
 // stand at the start of a physical line. `open_case` is set when the page meets a case whose
-// drawing the rules leave open (a VT or FF after shown text, more than 79 open attribute codes);
-// the real renderer may differ there.
+// drawing the rules leave open or where the viewer deliberately draws better: a VT or FF after
+// shown text, more than 79 open attribute codes, a line whose break is not CR LF (the last line
+// of a document is shown whole), a NUL that is not half of a joined line break, a joined line
+// break after a cut or after scrolled-off text. The real renderer may differ there.
 struct PageModel {
   std::vector<uint8_t> page = std::vector<uint8_t>(4000, 0);
   std::vector<bool> written = std::vector<bool>(4000 / 2, false);
@@ -70,11 +72,16 @@ inline PageModel model_page(const std::vector<int16_t>& table, const std::vector
   while (pos < 3840) {
     stack.assign(1, 32);
     int p = entry(k);
-    const int end = entry(k + 1) - 2;
+    const int next = entry(k + 1);
+    const int end = next - 2;
+    const bool lf = next > p && buffer[std::size_t(next - 1)] == '\n';
+    if (next > p && !(lf && (next - p == 1 || buffer[std::size_t(next - 2)] == '\r')))
+      m.open_case = true;
     bool skipping = column_offset > 0;
     int skip = column_offset;
     int room = 80;
     bool shown_text = false;  // a cell of text was written on this physical line
+    bool met_text = false;    // a printable byte was written or scrolled off on it
     for (;;) {
       if (p >= end) {
         if (skipping) room = 80;
@@ -83,6 +90,8 @@ inline PageModel model_page(const std::vector<int16_t>& table, const std::vector
         break;
       }
       if (!skipping && room == 0) {
+        for (int q = p; q < end; ++q)
+          if (buffer[std::size_t(q)] == 0) m.open_case = true;
         m.cut = true;
         ++k;
         break;
@@ -90,6 +99,7 @@ inline PageModel model_page(const std::vector<int16_t>& table, const std::vector
       const auto c = static_cast<uint8_t>(buffer[static_cast<std::size_t>(p)]);
       ++p;
       if (c >= 32) {
+        met_text = true;
         if (skipping) {
           if (--skip == 0) {
             skipping = false;
@@ -119,6 +129,8 @@ inline PageModel model_page(const std::vector<int16_t>& table, const std::vector
           stack.push_back(c);
         }
       } else {  // NUL: a joined line break, two bytes
+        if (p >= end || buffer[std::size_t(p)] != 0) m.open_case = true;
+        if (skipping && met_text) m.open_case = true;
         ++p;
         if (!skipping) {
           const uint8_t rule = double_rule ? '=' : '-';
@@ -131,6 +143,7 @@ inline PageModel model_page(const std::vector<int16_t>& table, const std::vector
         skip = column_offset;
         room = 80;
         shown_text = false;
+        met_text = false;
       }
     }
     if (pos % 160 != 0) m.open_case = true;  // the rows left their boundaries
