@@ -1,0 +1,147 @@
+#include "viewer/position.h"
+
+#include <gtest/gtest.h>
+
+#include "page_fixture.h"
+#include "support/screen_text.h"
+
+namespace ziruda {
+namespace {
+
+using test::row_bytes;
+
+constexpr Cell marker(uint8_t ch) {
+  return {ch, 0x5F};
+}
+constexpr Cell no_marker{' ', 0x00};
+
+std::string lines(int n) {
+  std::string doc;
+  for (int i = 1; i <= n; ++i) doc += "line " + std::to_string(i) + "\r\n";
+  return doc;
+}
+
+TEST(Position, FirstPageShowsOneInColumnSeventyEight) {
+  test::Viewer v(3);
+  v.draw_frame();
+  v.load_document(lines(30));
+  v.redraw();
+  const Screen& screen = v.screen();
+  EXPECT_EQ(row_bytes(screen, 1, 73, 78), "     1");
+  for (int c = 73; c <= 78; ++c) EXPECT_EQ(screen.cell(1, c).attribute, 0x57) << c;
+  EXPECT_EQ(screen.cell(1, 1), no_marker);
+  EXPECT_EQ(screen.cell(25, 1), no_marker);
+  EXPECT_EQ(screen.cell(25, 80), marker(25));
+  EXPECT_EQ(row_bytes(screen, 2, 1, 6), "line 1");
+  EXPECT_EQ(row_bytes(screen, 25, 2, 7), " KEYS:");  // the down marker scrolled nothing
+  EXPECT_EQ(row_bytes(screen, 24, 1, 7), "line 23");
+  // No cursor shows while the viewer waits for a key.
+  EXPECT_FALSE(screen.cursor_on_screen());
+}
+
+TEST(Position, LeftMarkerFollowsTheScroll) {
+  test::Viewer v(3);
+  v.draw_frame();
+  v.load_document(lines(30));
+  v.s.column_offset = 1;
+  v.redraw();
+  EXPECT_EQ(v.screen().cell(1, 1), marker(27));
+  v.s.column_offset = 0;
+  v.redraw();
+  EXPECT_EQ(v.screen().cell(1, 1), no_marker);
+}
+
+TEST(Position, UpMarkerBelowTheFirstLine) {
+  test::Viewer v(3);
+  v.draw_frame();
+  v.load_document(lines(30));
+  v.s.top_index = 2;
+  v.s.top_line_number = 2;
+  v.redraw();
+  EXPECT_EQ(v.screen().cell(25, 1), marker(24));
+  EXPECT_EQ(row_bytes(v.screen(), 1, 73, 78), "     2");
+}
+
+struct DownCase {
+  const char* name;
+  int complete_lines;
+  int last_line_form_feed;
+  int32_t total_lines;  // 0: not counted yet
+  int top_index;
+  int32_t top_line_number;
+  Cell expected;
+};
+
+TEST(Position, DownMarker) {
+  const DownCase cases[] = {
+      // A whole window, counted at its first read: never "?".
+      {"counted, above the last full page", 30, 0, 30, 7, 7, marker(25)},
+      {"counted, at the last full page", 30, 0, 30, 8, 8, no_marker},
+      {"counted, past the last full page", 30, 0, 30, 12, 12, no_marker},
+      {"23 lines fill the first page", 23, 0, 23, 1, 1, no_marker},
+      {"22 lines ending in a form feed line fill it too", 22, 1, 22, 1, 1, no_marker},
+      {"24 lines do not", 24, 0, 24, 1, 1, marker(25)},
+      // A larger document before its lines are counted: window indices decide.
+      {"uncounted, above the window's last full page", 500, 0, 0, 477, 9000, marker(25)},
+      {"uncounted, at the window's last full page", 500, 0, 0, 478, 9001, marker('?')},
+      {"uncounted, past it at the document's end", 500, 0, 0, 490, 9013, marker('?')},
+      // Counted by End: line numbers decide.
+      {"after End, above the last page", 500, 0, 20000, 477, 19977, marker(25)},
+      {"after End, at the last page", 500, 0, 20000, 478, 19978, no_marker},
+      {"after End, past the last page", 500, 0, 20000, 490, 19990, no_marker},
+      {"after End, a form feed last line moves the last page", 500, 1, 20000, 478, 19978,
+       marker(25)},
+  };
+  for (const DownCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Viewer v(3);
+    State& s = v.s;
+    s.complete_lines = static_cast<int16_t>(c.complete_lines);
+    s.last_line_form_feed = static_cast<int16_t>(c.last_line_form_feed);
+    s.total_lines = c.total_lines;
+    s.top_index = static_cast<int16_t>(c.top_index);
+    s.top_line_number = c.top_line_number;
+    show_position(s);
+    EXPECT_EQ(v.screen().cell(25, 80), c.expected);
+  }
+}
+
+TEST(Position, WideLineNumberIsPrintedWholeAfterPercent) {
+  test::Viewer v(3);
+  v.s.top_line_number = 1234567;
+  v.s.total_lines = 2000000;
+  show_position(v.s);
+  EXPECT_EQ(row_bytes(v.screen(), 1, 72, 80), " %1234567");
+  v.s.top_line_number = 999999;
+  show_position(v.s);
+  EXPECT_EQ(row_bytes(v.screen(), 1, 73, 78), "999999");
+}
+
+TEST(Position, MarkerColoursInEveryModeAndTheBarColoursRestored) {
+  for (const int mode : {2, 3, 7}) {
+    SCOPED_TRACE(mode);
+    test::Viewer v(mode);
+    v.draw_frame();
+    v.load_document(lines(40));
+    v.s.column_offset = 3;
+    v.s.top_index = 5;
+    v.s.top_line_number = 5;
+    v.redraw();
+    const uint8_t bar = mode == 3 ? 0x57 : 0x70;
+    EXPECT_EQ(v.screen().cell(1, 1), marker(27));
+    EXPECT_EQ(v.screen().cell(25, 1), marker(24));
+    EXPECT_EQ(v.screen().cell(25, 80), marker(25));
+    EXPECT_EQ(v.screen().cell(1, 78), (Cell{'5', bar}));
+    EXPECT_EQ(v.console.attribute(), bar);
+    v.s.top_index = 1;
+    v.s.top_line_number = 1;
+    v.s.column_offset = 0;
+    v.redraw();
+    EXPECT_EQ(v.screen().cell(1, 1), no_marker);
+    EXPECT_EQ(v.screen().cell(25, 1), no_marker);
+    EXPECT_EQ(v.console.attribute(), bar);
+  }
+}
+
+}  // namespace
+}  // namespace ziruda
