@@ -64,6 +64,10 @@ struct Shortening {
   int64_t new_size;
 };
 
+void PrintTo(const Shortening& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ShortenedDocument : public ::testing::TestWithParam<Shortening> {};
 
 TEST_P(ShortenedDocument, ReadErrorInsteadOfStaleBytes) {
@@ -119,6 +123,10 @@ const Change unchanged_for_the_viewer[] = {
      }},
     {"removed", [](const std::string& path) { std::filesystem::remove(path); }},
 };
+
+void PrintTo(const Change& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ChangedDocument : public ::testing::TestWithParam<Change> {};
 

@@ -86,6 +86,10 @@ const Hostile hostile_documents[] = {
     {"plain_lines_over_four_windows", [] { return numbered_lines(5000); }},
 };
 
+void PrintTo(const Hostile& h, std::ostream* os) {
+  *os << h.name;
+}
+
 class HostileDocument : public ::testing::TestWithParam<Hostile> {};
 
 TEST_P(HostileDocument, EveryKeyKeepsTheViewerConsistent) {
