@@ -251,7 +251,8 @@ inline std::string check_viewer(const State& s, const DocumentModel& doc, const 
 
 // One run of the viewer on ZIRUDA.TXT in the current directory with `keys`, checking after
 // every drawing; `before_key(n, state, screen)`, when given, runs before key n (from 0) is
-// taken, after the checks. `problem` is "" or the first failed check, with the number of keys taken before it.
+// taken, after the checks. `problem` is "" or the first failed check, with the number of keys taken
+// before it.
 struct RunResult {
   std::string problem;
   bool ended = false;                // by Esc
@@ -259,9 +260,9 @@ struct RunResult {
   long keys_taken = 0;
 };
 
-inline RunResult run_checked(const DocumentModel& doc, const std::vector<KeyText>& keys,
-                             const std::function<void(long, const State&, const Screen&)>&
-                                 before_key = {}) {
+inline RunResult run_checked(
+    const DocumentModel& doc, const std::vector<KeyText>& keys,
+    const std::function<void(long, const State&, const Screen&)>& before_key = {}) {
   RunResult result;
   CheckingDevice device;
   Console console(device);
