@@ -310,3 +310,27 @@ inline std::string describe(const RunResult& r) {
 }
 
 }  // namespace ziruda::reliability
+
+namespace ziruda::reliability {
+
+// The screens the viewer shows on ZIRUDA.TXT in the current directory: after the first drawing
+// and after each of `keys`, computed in this process on the scripted device.
+inline std::vector<Screen> screens_for(const std::vector<KeyText>& keys) {
+  std::vector<Screen> screens;
+  CheckingDevice device;
+  Console console(device);
+  auto state = std::make_unique<State>(console);
+  device.before_wait = [&](const Screen& screen) { screens.push_back(screen); };
+  device.queue_keys(keys);
+  try {
+    start_up_unverified(*state);
+    run_viewer(*state, Step::read_window);
+  } catch (const ScriptExhausted&) {
+  } catch (const ProgramEnd&) {
+  } catch (const RaisedError&) {
+  }
+  if (state->document_handle > 0) close_document(state->document_handle);
+  return screens;
+}
+
+}  // namespace ziruda::reliability
