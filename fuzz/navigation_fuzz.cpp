@@ -7,7 +7,7 @@
 // Input: bytes 0-2 the document's length (0: the pattern as it is), byte 3 the number of keys,
 // then one byte per key (its value picks one of twelve keys; 255 is Esc), then the pattern,
 // repeated up to the length. A short input so makes a document of several windows.
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +20,7 @@
 namespace {
 
 std::string folder;
+std::string document;  // the document's full name: the fuzzer's own paths stay relative
 
 void remove_folder() {
   std::error_code ignored;
@@ -38,9 +39,10 @@ std::string make_document(const uint8_t* pattern, std::size_t size, std::size_t 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The document is ZIRUDA.TXT in the current directory: a folder of its own for this run.
+  // The document, ZIRUDA.TXT, in a folder of its own for this run.
   folder = (std::filesystem::temp_directory_path() / "ziruda-fuzz-XXXXXX").string();
-  if (mkdtemp(folder.data()) == nullptr || chdir(folder.c_str()) != 0) std::abort();
+  if (mkdtemp(folder.data()) == nullptr) std::abort();
+  document = folder + "/ZIRUDA.TXT";
   std::atexit(remove_folder);
   return 0;
 }
@@ -60,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const reliability::DocumentModel doc(make_document(data + pattern_at, size - pattern_at, length));
   if (doc.bytes.empty()) return 0;  // an empty document never passes the size check
   {
-    std::ofstream out("ZIRUDA.TXT", std::ios::binary | std::ios::trunc);
+    std::ofstream out(document, std::ios::binary | std::ios::trunc);
     out.write(doc.bytes.data(), std::streamsize(doc.bytes.size()));
   }
-  const reliability::RunResult result = reliability::run_checked(doc, keys);
+  const reliability::RunResult result = reliability::run_checked(doc, keys, {}, document);
   if (!result.problem.empty() || result.error) {
     std::fprintf(stderr, "navigation fuzz: %s (document of %zu bytes, %zu keys)\n",
                  reliability::describe(result).c_str(), doc.bytes.size(), keys.size());

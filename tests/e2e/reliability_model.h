@@ -88,15 +88,15 @@ class CheckingDevice : public ScriptedDevice {
 };
 
 // Start-up without the verification of the document's size: everything else as the program
-// does it, the document being ZIRUDA.TXT in the current directory.
-inline void start_up_unverified(State& s) {
+// does it, the document being `name` (ZIRUDA.TXT in the current directory unless told).
+inline void start_up_unverified(State& s, const std::string& name = "ZIRUDA.TXT") {
   check_display_mode(s);
   const AttributeSet& set = s.video_mode == 7 ? mono_attribute_set : colour_attribute_set;
   for (int i = 0; i <= 33; ++i) s.attribute_table.at(i) = set[static_cast<std::size_t>(i)];
   s.window_buffer.fill(' ');
   s.top_index = 1;
   s.attribute_stack.at(1) = 32;
-  s.document_name = std::string("ZIRUDA.TXT") + '\0';
+  s.document_name = name + '\0';
   s.bar_text.assign(78, ' ');
   open_document(s.document_handle, s.document_size, s.document_name);
   draw_frame(s);
@@ -224,12 +224,17 @@ inline std::string check_viewer(const State& s, const DocumentModel& doc, const 
   if (screen.cursor_on_screen())
     return say("cursor visible on the page", screen.cursor_row, screen.cursor_column);
 
-  // Rows of plain lines (no control codes) show the line's bytes from the column offset on.
+  // Rows of plain lines (no control codes, ended by CR LF) show the line's bytes from the column
+  // offset on; rows past the data are blank.
   for (int r = 0; r < page_rows; ++r) {
     const int i = s.top_index + r;
     if (i + 1 > line_table_size) break;
     const int start = s.line_starts[i];
-    const int end = s.line_starts[i + 1] - 2;
+    const int next = s.line_starts[i + 1];
+    const bool crlf = next - start >= 2 && s.window_buffer[std::size_t(next - 2)] == '\r' &&
+                      s.window_buffer[std::size_t(next - 1)] == '\n';
+    if (next != start && !crlf) break;
+    const int end = next == start ? start : next - 2;
     bool plain = true;
     std::string text;
     for (int p = start; p < end; ++p) {
@@ -262,7 +267,8 @@ struct RunResult {
 
 inline RunResult run_checked(
     const DocumentModel& doc, const std::vector<KeyText>& keys,
-    const std::function<void(long, const State&, const Screen&)>& before_key = {}) {
+    const std::function<void(long, const State&, const Screen&)>& before_key = {},
+    const std::string& name = "ZIRUDA.TXT") {
   RunResult result;
   CheckingDevice device;
   Console console(device);
@@ -283,7 +289,7 @@ inline RunResult run_checked(
   };
   device.queue_keys(keys);
   try {
-    start_up_unverified(s);
+    start_up_unverified(s, name);
     if (s.document_size != doc.size) {
       result.problem = "the document could not be opened";
       return result;
