@@ -1,11 +1,166 @@
-// Placeholder until the document routines land: no document is ever found.
 #include "document/file_routines.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
 
 namespace ziruda {
 
-void open_document(int& /*handle*/, int32_t& size, const std::string& /*name*/) {
-  size = -1;
+namespace {
+
+constexpr int32_t not_found = -1;
+constexpr int32_t cannot_open = -65536;
+
+// Opens read-only. O_NONBLOCK keeps a FIFO of that name from stopping the program; the file
+// kind is checked right after.
+int open_read_only(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
-void close_document(int& /*handle*/) {}
+
+bool same_name_ignoring_case(const char* a, const std::string& b) {
+  std::size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); ++i) {
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+// The entry of the current directory that matches `name` without regard to case, or "" for
+// none; `ambiguous` tells that more than one does.
+std::string match_ignoring_case(const std::string& name, bool& ambiguous) {
+  ambiguous = false;
+  std::string match;
+  DIR* dir = ::opendir(".");
+  if (dir == nullptr) return match;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!same_name_ignoring_case(entry->d_name, name)) continue;
+    if (!match.empty()) ambiguous = true;
+    match = entry->d_name;
+  }
+  ::closedir(dir);
+  return match;
+}
+
+// Deny-write, as far as this system allows. Returns false when a writer holds the file.
+//
+// A read lease is granted only while no one has the file open for writing, so taking one
+// tells whether a writer is there; it is released at once, so that no writer who opens the
+// file later is ever held up. A lease break sends SIGIO, which would end the program, so the
+// signal is ignored for those few instructions. Where the lease cannot be taken for another
+// reason (not the file's owner, a file system without leases) the answer stays unknown.
+//
+// A shared advisory lock (flock and an open-file record lock) is then held for as long as the
+// document is open: a cooperating writer's exclusive lock is refused, and one that already
+// holds an exclusive lock makes the open fail.
+bool no_writer_holds(int fd) {
+#ifdef F_SETLEASE
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const bool swapped = ::sigaction(SIGIO, &ignore, &previous) == 0;
+  const int lease = ::fcntl(fd, F_SETLEASE, F_RDLCK);
+  const int lease_error = errno;
+  if (lease == 0) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  if (swapped) ::sigaction(SIGIO, &previous, nullptr);
+  if (lease != 0 && lease_error == EAGAIN) return false;
+#endif
+
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+  struct flock shared {};
+  shared.l_type = F_RDLCK;
+  shared.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+  const int record = ::fcntl(fd, F_OFD_SETLK, &shared);
+#else
+  const int record = ::fcntl(fd, F_SETLK, &shared);
+#endif
+  if (record != 0 && (errno == EAGAIN || errno == EACCES)) return false;
+  return true;
+}
+
+}  // namespace
+
+void open_document(int& handle, int32_t& size, const std::string& name) {
+  std::string path = name;
+  if (!path.empty() && path.back() == '\0') path.pop_back();
+
+  int fd = open_read_only(path);
+  if (fd < 0 && errno == ENOENT) {
+    bool ambiguous = false;
+    const std::string other = match_ignoring_case(path, ambiguous);
+    if (ambiguous) {
+      size = cannot_open;
+      return;
+    }
+    if (!other.empty()) fd = open_read_only(other);
+    if (other.empty()) errno = ENOENT;
+  }
+  if (fd < 0) {
+    size = errno == ENOENT ? not_found : cannot_open;
+    return;
+  }
+
+  struct stat info {};
+  off_t end = -1;
+  const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 &&
+                      no_writer_holds(fd) && (end = ::lseek(fd, 0, SEEK_END)) >= 0 &&
+                      end <= std::numeric_limits<int32_t>::max();
+  if (!usable) {
+    ::close(fd);
+    size = cannot_open;
+    return;
+  }
+  handle = fd;
+  size = static_cast<int32_t>(end);
+}
+
+void seek_document(int handle, int32_t position) {
+  if (::lseek(handle, position, SEEK_SET) < 0) raise_error(error_no::io_failure);
+}
+
+int read_error_number(int err) {
+  switch (err) {
+    // The device or its medium is gone: a removed drive, an ejected disc, a vanished
+    // network share. EIO is what a removed USB drive gives for the files on it.
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+#endif
+    case ESTALE:
+      return error_no::drive_not_ready;
+    default:
+      return error_no::io_failure;
+  }
+}
+
+void read_document_block(int handle, int16_t count, WindowBuffer& buffer) {
+  std::size_t done = 0;
+  const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
+  while (done < wanted) {
+    const ssize_t got = ::read(handle, buffer.data() + done, wanted - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      raise_error(read_error_number(errno));
+    }
+    if (got == 0) raise_error(error_no::file_shortened);
+    done += static_cast<std::size_t>(got);
+  }
+}
+
+void close_document(int& handle) {
+  ::close(handle);
+}
 
 }  // namespace ziruda

@@ -1,39 +1,132 @@
 #include "document/line_index.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ziruda {
+
+namespace {
+
+constexpr uint8_t line_feed = 10;
+
+// 16 bytes at a time, in the compiler's portable vector form (SSE2 or NEON).
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+bool any_join_mark(Bytes16 v) {
+  // VT and FF are the only bytes b for which b - 11 (wrapping) is below 2.
+  const Bytes16 hits = reinterpret_cast<Bytes16>((v - 11) < 2);
+  uint64_t low = 0;
+  uint64_t high = 0;
+  std::memcpy(&low, &hits, 8);
+  std::memcpy(&high, reinterpret_cast<const char*>(&hits) + 8, 8);
+  return (low | high) != 0;
+}
+
+// Calls visit(offset) for every LF, VT and FF of bytes[0, length), in order, until it returns
+// false. These three are the only bytes the line rule looks at, so the scan finds them 32 bytes
+// at a time and passes over everything else without a branch per byte.
+template <typename Visit>
+inline void for_each_mark(const uint8_t* bytes, std::size_t length, Visit visit) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i ten = _mm_set1_epi8(10);
+  const __m128i two = _mm_set1_epi8(2);
+  // b is 10, 11 or 12 exactly when min(b - 10, 2) == b - 10 (bytes taken unsigned).
+  const auto marks = [&](const uint8_t* p) {
+    const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), ten);
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, two), x)));
+  };
+  for (; i + 32 <= length; i += 32) {
+    uint32_t mask = marks(bytes + i) | marks(bytes + i + 16) << 16;
+    while (mask != 0) {
+      if (!visit(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i < length; ++i)
+    if (static_cast<uint8_t>(bytes[i] - 10) < 3 && !visit(i)) return;
+}
+
+}  // namespace
+
+bool holds_join_mark(const uint8_t* bytes, std::size_t count) {
+  if (count >= 16) {
+    Bytes16 v;
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+      std::memcpy(&v, bytes + i, 16);
+      if (any_join_mark(v)) return true;
+    }
+    if (i == count) return false;
+    std::memcpy(&v, bytes + count - 16, 16);  // the last, overlapping block
+    return any_join_mark(v);
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (static_cast<uint8_t>(bytes[i] - 11) < 2) return true;
+  return false;
+}
 
 void index_lines(int16_t count, int16_t& line_total, LineTable& line_starts, int first,
                  WindowBuffer& buffer) {
-  bool join = false;
+  if (first < 1 || first > last_line_entry) raise_error(error_no::index_out_of_bounds);
+  const std::size_t length = count > 0 ? static_cast<std::size_t>(count) : 0;
+  uint8_t* const data = buffer.data();
   int out = first;
-  int16_t total = 0;
-  for (int p = 1; p <= count; ++p) {
-    const uint8_t byte = buffer[static_cast<std::size_t>(p - 1)];
-    if (byte == 11 || byte == 12) {
+  std::size_t end = length;
+  bool join = false;
+  for_each_mark(data, length, [&](std::size_t at) {
+    if (data[at] != line_feed) {
       join = true;
-    } else if (byte == 10) {
-      if (join) {
-        buffer[static_cast<std::size_t>(p - 1)] = 0;
-        if (p >= 2) buffer[static_cast<std::size_t>(p - 2)] = 0;
-        join = false;
-      } else {
-        line_starts.at(out) = static_cast<uint16_t>(p);
-        ++out;
-        ++total;
+    } else if (join) {
+      data[at] = 0;
+      if (at > 0) data[at - 1] = 0;
+      join = false;
+    } else {
+      if (out > last_line_entry) {
+        end = line_starts[out - 1];  // cut after the last recorded line break
+        return false;
       }
+      line_starts[out++] = static_cast<uint16_t>(at + 1);
     }
-  }
-  line_total = total;
-  for (int i = 0; i < page_rows; ++i) line_starts.at(out + i) = static_cast<uint16_t>(count);
+    return true;
+  });
+  line_total = static_cast<int16_t>(out - first);
+  for (int i = 0; i < page_rows; ++i) line_starts[out + i] = static_cast<uint16_t>(end);
 }
 
-void find_line_index(int16_t& index, int32_t position, const LineTable& line_starts, int32_t base) {
-  for (int i = 1; i <= line_table_size; ++i) {
-    if (base + static_cast<int32_t>(line_starts[i]) == position) {
+void find_line_index(int16_t& index, int32_t position, const LineTable& line_starts, int32_t base,
+                     int last) {
+  index = 0;
+  const int stop = last < line_table_size ? last : line_table_size;
+  for (int i = 1; i <= stop; ++i) {
+    const int32_t start = base + static_cast<int32_t>(line_starts[i]);
+    if (start == position) {
       index = static_cast<int16_t>(i);
       return;
     }
+    if (start > position) return;
   }
+}
+
+int32_t count_line_ends(const uint8_t* bytes, int count, bool& join) {
+  const std::size_t length = count > 0 ? static_cast<std::size_t>(count) : 0;
+  int32_t lines = 0;
+  bool flag = join;
+  for_each_mark(bytes, length, [&](std::size_t at) {
+    if (bytes[at] != line_feed) {
+      flag = true;
+    } else {
+      if (!flag) ++lines;
+      flag = false;
+    }
+    return true;
+  });
+  join = flag;
+  return lines;
 }
 
 }  // namespace ziruda

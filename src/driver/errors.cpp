@@ -7,29 +7,98 @@ namespace ziruda {
 
 namespace {
 
-// The subsystem is the folder that holds the file itself (src/driver/startup.cpp: driver). Only
-// that last folder counts: a checkout that lies under a folder named like a subsystem (say
-// /home/me/reporting/ziruda) must not change the numbers.
-uint32_t subsystem_of(std::string_view file) {
-  static const struct {
-    std::string_view folder;
-    uint32_t number;
-  } folders[] = {{"driver", 1}, {"document", 2}, {"viewer", 3}, {"reporting", 4}, {"console", 5}};
-  const std::size_t name_start = file.find_last_of('/');
-  if (name_start == std::string_view::npos) return 6;
-  const std::string_view folders_part = file.substr(0, name_start);
-  const std::size_t folder_start = folders_part.find_last_of('/');
-  const std::string_view folder =
-      folder_start == std::string_view::npos ? folders_part : folders_part.substr(folder_start + 1);
-  for (const auto& f : folders)
-    if (folder == f.folder) return f.number;
-  return 6;
+// Every source file is a module with a number of its own: the subsystem's number times 100
+// plus the file's number in its folder. The numbers are fixed: a new file gets the next free
+// number and no file's number ever changes, so that reports from older builds stay readable.
+struct Module {
+  std::string_view file;  // folder and name under src/
+  uint32_t number;
+};
+constexpr Module modules[] = {
+    {"driver/startup.cpp", 101},
+    {"driver/display_check.cpp", 102},
+    {"driver/main_flow.cpp", 103},
+    {"driver/errors.cpp", 104},
+    {"driver/attribute_sets.cpp", 105},
+    {"driver/table.h", 106},
+    {"driver/state.h", 107},
+    {"driver/errors.h", 108},
+    {"driver/display_check.h", 109},
+    {"driver/startup.h", 110},
+    {"driver/steps.h", 111},
+    {"driver/attribute_sets.h", 112},
+    {"document/file_routines.cpp", 201},
+    {"document/line_index.cpp", 202},
+    {"document/verify.cpp", 203},
+    {"document/window.cpp", 204},
+    {"document/file_routines.h", 205},
+    {"document/line_index.h", 206},
+    {"document/verify.h", 207},
+    {"document/window.h", 208},
+    {"viewer/command_loop.cpp", 301},
+    {"viewer/frame.cpp", 302},
+    {"viewer/position.cpp", 303},
+    {"viewer/render.cpp", 304},
+    {"viewer/command_loop.h", 305},
+    {"viewer/frame.h", 306},
+    {"viewer/position.h", 307},
+    {"viewer/render.h", 308},
+    {"reporting/centred.cpp", 401},
+    {"reporting/error_handler.cpp", 402},
+    {"reporting/fatal_exit.cpp", 403},
+    {"reporting/centred.h", 404},
+    {"reporting/error_handler.h", 405},
+    {"reporting/fatal_exit.h", 406},
+    {"console/console.cpp", 501},
+    {"console/scripted_device.cpp", 502},
+    {"console/terminal_device.cpp", 503},
+    {"console/cp437.cpp", 504},
+    {"console/console.h", 505},
+    {"console/screen.h", 506},
+    {"console/device.h", 507},
+    {"console/scripted_device.h", 508},
+    {"console/terminal_device.h", 509},
+    {"console/cp437.h", 510},
+    {"main.cpp", 601},
+};
+
+constexpr struct {
+  std::string_view folder;
+  uint32_t number;
+} subsystems[] = {{"driver", 1}, {"document", 2}, {"viewer", 3}, {"reporting", 4}, {"console", 5}};
+
+// The last `parts` components of a path ("viewer/render.cpp" for parts 2).
+std::string_view tail_of(std::string_view path, int parts) {
+  std::size_t at = path.size();
+  for (int i = 0; i < parts; ++i) {
+    if (at == 0) return path;
+    const std::size_t slash = path.find_last_of('/', at - 1);
+    if (slash == std::string_view::npos) return path;
+    at = slash;
+  }
+  return path.substr(at + 1);
 }
 
 }  // namespace
 
+uint32_t module_of(std::string_view file) {
+  // Only the file's own folder and name count: a checkout under a folder named like a
+  // subsystem (say /home/me/reporting/ziruda) must not change the numbers.
+  const std::string_view folder_and_name = tail_of(file, 2);
+  const std::string_view name = tail_of(file, 1);
+  for (const Module& m : modules)
+    if (m.file == folder_and_name || m.file == name) return m.number;
+  // A file not yet numbered still names its subsystem.
+  const std::size_t slash = file.find_last_of('/');
+  const std::string_view folder =
+      slash == std::string_view::npos ? std::string_view{} : tail_of(file.substr(0, slash), 1);
+  for (const auto& sub : subsystems)
+    if (folder == sub.folder) return sub.number * 100;
+  return 600;
+}
+
 uint32_t location_of(const Site& site) {
-  return subsystem_of(site.file_name()) << 16 | (site.line() & 0xFFFFu);
+  return module_of(site.file_name()) << 16 | (site.line() & 0xFFFFu);
 }
 
 void raise_error(int number, const Site& site) {

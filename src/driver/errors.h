@@ -2,14 +2,16 @@
 // Raised errors and the end of the program.
 //
 // Every failure of an operation raises a numbered error that carries the place of the call that
-// failed. The place is `error_location`: the subsystem's number in the upper 16 bits (1 driver,
-// 2 document, 3 viewer, 4 reporting, 5 console, 6 anything else) and the source line of the
-// call in the lower 16. "Error type number= 6 at Counter 131892" is 2 * 65536 + 820: line 820
-// of a file in src/document/.
+// failed. The place is `error_location`: the module number of the calling source file in the
+// upper 16 bits and the line of the call in the lower 16. A module number is the subsystem
+// times 100 plus the file's number (errors.cpp lists them): 1xx driver, 2xx document, 3xx
+// viewer, 4xx reporting, 5xx console, 6xx the rest. "Error type number= 6 at Counter 13370164"
+// is 204 * 65536 + 820: line 820 of src/document/window.cpp.
 //
 // Ending the program is not an error: `ProgramEnd` derives from nothing that an error handler
 // catches, so `catch (const RaisedError&)` can never swallow an end.
 #include <cstdint>
+#include <string_view>
 
 namespace ziruda {
 
@@ -60,7 +62,13 @@ constexpr int file_shortened = 62;
 constexpr int drive_not_ready = 71;
 }  // namespace error_no
 
+// The module number of a source file (see error_location above).
+uint32_t module_of(std::string_view file);
 uint32_t location_of(const Site& site);
+// The subsystem (1 to 6) of a location.
+constexpr uint32_t subsystem_of_location(uint32_t location) {
+  return (location >> 16) / 100;
+}
 
 [[noreturn]] void raise_error(int number, const Site& site = Site::current());
 

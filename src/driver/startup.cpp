@@ -13,6 +13,24 @@
 
 namespace ziruda {
 
+void set_first_window(State& s) {
+  s.window_start = 0;
+  s.window_at_start = 1;
+  if (s.document_size > window_size) {
+    s.window_at_end = 0;
+    s.window_length = window_size;
+  } else {
+    s.window_at_end = 1;
+    s.window_length = static_cast<int16_t>(s.document_size);
+  }
+  s.top_offset = 0;
+  s.line_delta = 0;
+  s.column_offset = 0;
+  s.top_line_number = 1;
+  s.total_lines = 0;
+  s.reposition_mode = 0;
+}
+
 void start_up(State& s) {
   check_display_mode(s);
 
@@ -35,21 +53,7 @@ void start_up(State& s) {
 
   draw_frame(s);
 
-  s.window_start = 0;
-  s.window_at_start = 1;
-  if (s.document_size > window_size) {
-    s.window_at_end = 0;
-    s.window_length = window_size;
-  } else {
-    s.window_at_end = 1;
-    s.window_length = static_cast<int16_t>(s.document_size);
-  }
-  s.top_offset = 0;
-  s.line_delta = 0;
-  s.column_offset = 0;
-  s.top_line_number = 1;
-  s.total_lines = 0;
-  s.reposition_mode = 0;
+  set_first_window(s);
 }
 
 int run_program(Device& device) {

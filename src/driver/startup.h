@@ -13,4 +13,7 @@ int run_program(Device& device);
 // window's variables. Returns ready for the first read_window, unless the program ended.
 void start_up(State& s);
 
+// Start-up step 8: the first window's variables, from document_size.
+void set_first_window(State& s);
+
 }  // namespace ziruda

@@ -47,7 +47,7 @@ TEST_F(ConsoleTest, OutOfRangeArgumentsRaiseFiveAtTheCallersLine) {
       ADD_FAILURE() << c.what << " raised nothing";
     } catch (const RaisedError& e) {
       EXPECT_EQ(e.error_number, 5) << c.what;
-      EXPECT_EQ(e.error_location >> 16, 5u) << c.what;  // this file lies under .../console/
+      EXPECT_EQ(subsystem_of_location(e.error_location), 5u) << c.what;  // this file lies under .../console/
     }
   }
 }

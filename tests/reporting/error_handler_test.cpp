@@ -172,8 +172,10 @@ TEST(ErrorHandler, ASecondErrorDuringTheReportGetsTheShortReport) {
     EXPECT_EQ(text.substr(0, 11), "Error 5 at ") << c.what;
     EXPECT_EQ(screen.cell(row, 1).attribute, 0x07) << c.what;
     // The location is the report's own call that failed.
-    const std::string location = row_bytes(screen, row, 12, 17);
-    EXPECT_EQ(std::stoul(location) >> 16, reporting_subsystem) << c.what;
+    const std::string location = row_bytes(screen, row, 12, 30);
+    EXPECT_EQ(subsystem_of_location(static_cast<uint32_t>(std::stoul(location))),
+              reporting_subsystem)
+        << c.what;
     EXPECT_EQ(parts.device.keys_left(), 1u) << c.what;
   }
 }
@@ -230,7 +232,7 @@ TEST(ErrorHandler, StandardLibraryFailuresGetTheirNumbers) {
   for (const auto& c : cases) {
     const RaisedError error = c.map();
     EXPECT_EQ(error.error_number, c.number) << c.what;
-    EXPECT_EQ(error.error_location >> 16, reporting_subsystem) << c.what;
+    EXPECT_EQ(subsystem_of_location(error.error_location), reporting_subsystem) << c.what;
   }
 }
 
@@ -249,8 +251,10 @@ TEST(ErrorHandlerInTheProgram, ErrorsDuringStartUpReachTheHandler) {
     EXPECT_EQ(device.finished_status(), c.status) << c.number;
     if (c.number == 6) {
       const std::string line = row_bytes(device.shown(), 2, 1, 80);
-      EXPECT_NE(line.find(" Error type number= 6 at Counter 65"), std::string::npos)
-          << "a call of the driver (1 * 65536 + line): " << line;
+      const std::size_t at = line.find(" Error type number= 6 at Counter ");
+      ASSERT_NE(at, std::string::npos) << line;
+      const auto location = static_cast<uint32_t>(std::stoul(line.substr(at + 33)));
+      EXPECT_EQ(subsystem_of_location(location), 1u) << "a call of the driver: " << line;
     }
   }
 }

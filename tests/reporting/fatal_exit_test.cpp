@@ -112,7 +112,7 @@ TEST(FatalExit, AnUnknownCodeRaisesNineBeforeDrawing) {
     fatal_exit(*parts.state);
   } catch (const RaisedError& error) {
     EXPECT_EQ(error.error_number, 9);
-    EXPECT_EQ(error.error_location >> 16, 4u);
+    EXPECT_EQ(subsystem_of_location(error.error_location), 4u);
   }
   EXPECT_EQ(parts.device.operations(), 0);
   EXPECT_TRUE(parts.device.tones().empty());

@@ -1,0 +1,229 @@
+#include "document/file_routines.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "support/temp_dir.h"
+
+namespace ziruda {
+namespace {
+
+const std::string document_name = std::string("ZIRUDA.TXT") + '\0';
+
+struct Opened {
+  int handle = 0;
+  int32_t size = 0;
+};
+
+Opened open_here() {
+  Opened o;
+  open_document(o.handle, o.size, document_name);
+  return o;
+}
+
+struct FileRoutines : ::testing::Test {
+  test::TempDir dir;
+  void SetUp() override { dir.enter(); }
+};
+
+// Another process that opens `path` (for writing, or read-only with an exclusive lock) and
+// holds it until the object ends.
+class OtherProcess {
+ public:
+  enum Hold { writer, exclusive_lock };
+  OtherProcess(const std::string& path, Hold hold) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(release_) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release_[1]);
+      const int fd = ::open(path.c_str(), hold == writer ? O_WRONLY : O_RDONLY);
+      char ok = fd >= 0 && (hold == writer || ::flock(fd, LOCK_EX) == 0) ? 1 : 0;
+      if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+      char any;
+      while (::read(release_[0], &any, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release_[0]);
+    char ok = 0;
+    if (::read(ready[0], &ok, 1) != 1 || ok != 1) throw std::runtime_error("other process");
+    ::close(ready[0]);
+  }
+  ~OtherProcess() {
+    ::close(release_[1]);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+};
+
+bool leases_work(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  const bool ok = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+  if (ok) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  ::close(fd);
+  return ok;
+}
+
+TEST_F(FileRoutines, OpensReadOnlyPrivateAndMeasuresFromTheEnd) {
+  dir.write("ZIRUDA.TXT", "0123456789");
+  const Opened o = open_here();
+  ASSERT_GT(o.handle, 0);
+  EXPECT_EQ(o.size, 10);
+  EXPECT_EQ(::fcntl(o.handle, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+  EXPECT_EQ(::fcntl(o.handle, F_GETFL) & (O_ACCMODE | O_NONBLOCK), O_RDONLY);
+  EXPECT_EQ(::lseek(o.handle, 0, SEEK_CUR), 10);  // the pointer stands at the end
+  ::close(o.handle);
+}
+
+TEST_F(FileRoutines, FailuresGiveMinusOneOnlyForAMissingFile) {
+  struct Case {
+    const char* what;
+    std::function<void(test::TempDir&)> make;
+    int32_t size;
+  } cases[] = {
+      {"no file", [](test::TempDir&) {}, -1},
+      {"only another name", [](test::TempDir& d) { d.write("ZIRUDA.BAK", "x"); }, -1},
+      {"a dangling link", [](test::TempDir&) { (void)::symlink("gone", "ZIRUDA.TXT"); }, -1},
+      {"a directory of that name", [](test::TempDir&) { ::mkdir("ZIRUDA.TXT", 0755); }, -65536},
+      {"a FIFO of that name (and the open does not wait for a writer)",
+       [](test::TempDir&) { ::mkfifo("ZIRUDA.TXT", 0644); }, -65536},
+      {"two names that match without regard to case",
+       [](test::TempDir& d) {
+         d.write("ziruda.txt", "a");
+         d.write("Ziruda.Txt", "b");
+       },
+       -65536},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir here;
+    here.enter();
+    c.make(here);
+    int handle = 12345;
+    int32_t size = 0;
+    open_document(handle, size, document_name);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(handle, 12345);  // unchanged
+  }
+}
+
+TEST_F(FileRoutines, ALowerCaseCopyIsFound) {
+  dir.write("ziruda.txt", "abc");
+  const Opened o = open_here();
+  EXPECT_EQ(o.size, 3);
+  ::close(o.handle);
+  // The exact name wins over a case variant.
+  dir.write("ZIRUDA.TXT", "abcdef");
+  const Opened exact = open_here();
+  EXPECT_EQ(exact.size, 6);
+  ::close(exact.handle);
+}
+
+TEST_F(FileRoutines, ADocumentAWriterHoldsIsRefused) {
+  const std::string path = dir.write("ZIRUDA.TXT", "text\r\n");
+  if (!leases_work(path)) GTEST_SKIP() << "this file system grants no read leases";
+  {
+    OtherProcess writer(path, OtherProcess::writer);
+    EXPECT_EQ(open_here().size, -65536);
+  }
+  // Once the writer is gone the document opens, and the lease is not kept: a writer can
+  // open it at once.
+  const Opened o = open_here();
+  EXPECT_EQ(o.size, 6);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_GE(fd, 0) << std::strerror(errno);
+  ::close(fd);
+  ::close(o.handle);
+}
+
+TEST_F(FileRoutines, TheSharedLockRefusesCooperatingWriters) {
+  const std::string path = dir.write("ZIRUDA.TXT", "text\r\n");
+  {
+    OtherProcess locker(path, OtherProcess::exclusive_lock);
+    EXPECT_EQ(open_here().size, -65536);
+  }
+  const Opened o = open_here();
+  ASSERT_EQ(o.size, 6);
+  const int other = ::open(path.c_str(), O_RDONLY);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  struct flock record {};
+  record.l_type = F_WRLCK;
+  record.l_whence = SEEK_SET;
+  ::close(other);
+  const int writer = ::open(path.c_str(), O_WRONLY);
+  EXPECT_NE(::fcntl(writer, F_OFD_SETLK, &record), 0);
+  ::close(writer);
+  ::close(o.handle);
+}
+
+TEST_F(FileRoutines, ReadsTheWholeCountFromThePosition) {
+  std::string bytes;
+  for (int i = 0; i < 70000; ++i) bytes += static_cast<char>('a' + i % 23);
+  dir.write("ZIRUDA.TXT", bytes);
+  const Opened o = open_here();
+  static WindowBuffer buffer;
+  buffer.fill('#');
+  seek_document(o.handle, 30000);
+  read_document_block(o.handle, window_size, buffer);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), bytes.substr(30000, window_size));
+  buffer.fill('#');
+  seek_document(o.handle, 5);
+  read_document_block(o.handle, 3, buffer);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 4), bytes.substr(5, 3) + "#");
+  ::close(o.handle);
+}
+
+TEST_F(FileRoutines, AFileThatBecameShorterRaises62) {
+  const std::string path = dir.write("ZIRUDA.TXT", std::string(50000, 'x'));
+  const Opened o = open_here();
+  ASSERT_EQ(::truncate(path.c_str(), 30000), 0);
+  static WindowBuffer buffer;
+  seek_document(o.handle, 20000);
+  try {
+    read_document_block(o.handle, 20000, buffer);
+    ADD_FAILURE() << "no error";
+  } catch (const RaisedError& e) {
+    EXPECT_EQ(e.error_number, 62);
+    EXPECT_EQ(subsystem_of_location(e.error_location), 2u);
+  }
+  ::close(o.handle);
+}
+
+TEST_F(FileRoutines, AFailedReadRaisesItsNumber) {
+  const std::string path = dir.write("ZIRUDA.TXT", "abc");
+  // A handle that cannot be read: the read fails (EBADF), an input/output failure.
+  const int write_only = ::open(path.c_str(), O_WRONLY);
+  static WindowBuffer buffer;
+  try {
+    read_document_block(write_only, 3, buffer);
+    ADD_FAILURE() << "no error";
+  } catch (const RaisedError& e) {
+    EXPECT_EQ(e.error_number, 57);
+  }
+  ::close(write_only);
+  // The medium gone away is 71, as a drive that is not ready; everything else 57.
+  struct Case {
+    int err, number;
+  } cases[] = {{EIO, 71},   {ENXIO, 71},  {ENODEV, 71}, {ENOMEDIUM, 71}, {ESTALE, 71},
+               {EBADF, 57}, {EISDIR, 57}, {EINVAL, 57}, {EFAULT, 57}};
+  for (const Case& c : cases) EXPECT_EQ(read_error_number(c.err), c.number) << c.err;
+}
+
+}  // namespace
+}  // namespace ziruda

@@ -1,0 +1,132 @@
+#include "document/verify.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "console/scripted_device.h"
+#include "driver/startup.h"
+#include "support/temp_dir.h"
+
+namespace ziruda {
+namespace {
+
+struct Outcome {
+  bool ended = false;
+  int16_t exit_code = 0;
+  int32_t document_size = 0;
+};
+
+// Start-up in a folder prepared by `make`, with a key for the fatal screen's wait.
+Outcome start_in(const std::function<void(test::TempDir&)>& make) {
+  test::TempDir dir;
+  dir.enter();
+  make(dir);
+  ScriptedDevice device;
+  device.queue_key("x");
+  Console console(device);
+  auto s = std::make_unique<State>(console);
+  Outcome o;
+  try {
+    start_up(*s);
+  } catch (const ProgramEnd&) {
+    o.ended = true;
+  } catch (const ScriptExhausted&) {
+    o.ended = true;
+  }
+  o.exit_code = s->exit_code;
+  o.document_size = s->document_size;
+  return o;
+}
+
+std::string of_size(int32_t size) {
+  std::string text = test::shipped_document();
+  text.resize(static_cast<std::size_t>(size), 'x');
+  return text;
+}
+
+TEST(VerifyDocument, TheThreeOutcomes) {
+  struct Case {
+    const char* what;
+    std::function<void(test::TempDir&)> make;
+    bool accepted;
+    int16_t exit_code;
+  } cases[] = {
+      {"missing", [](test::TempDir&) {}, false, 99},
+      {"empty", [](test::TempDir& d) { d.write("ZIRUDA.TXT", ""); }, false, 97},
+      {"one byte short",
+       [](test::TempDir& d) { d.write("ZIRUDA.TXT", of_size(expected_document_size - 1)); }, false,
+       97},
+      {"one byte long",
+       [](test::TempDir& d) { d.write("ZIRUDA.TXT", of_size(expected_document_size + 1)); }, false,
+       97},
+      {"the shipped document",
+       [](test::TempDir& d) { d.write("ZIRUDA.TXT", test::shipped_document()); }, true, 0},
+      {"the right size, other content",
+       [](test::TempDir& d) {
+         d.write("ZIRUDA.TXT", std::string(static_cast<std::size_t>(expected_document_size), '#'));
+       },
+       true, 0},
+      {"in lower case", [](test::TempDir& d) { d.write("ziruda.txt", test::shipped_document()); },
+       true, 0},
+      // Root reads every file whatever its mode, so an unreadable document is made otherwise.
+      {"unreadable: a directory of that name", [](test::TempDir&) { ::mkdir("ZIRUDA.TXT", 0); },
+       false, 97},
+  };
+  for (const Case& c : cases) {
+    if (expected_document_size == 0 && std::string(c.what) == "empty") continue;
+    SCOPED_TRACE(c.what);
+    const Outcome o = start_in(c.make);
+    EXPECT_EQ(o.ended, !c.accepted);
+    EXPECT_EQ(o.exit_code, c.exit_code);
+    if (c.accepted) {
+      EXPECT_EQ(o.document_size, expected_document_size);
+    }
+  }
+}
+
+TEST(VerifyDocument, ADocumentHeldOpenForWritingIsRefused) {
+  int release[2];
+  ASSERT_EQ(::pipe(release), 0);
+  test::TempDir holder;
+  const std::string path = holder.write("ZIRUDA.TXT", test::shipped_document());
+  {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const bool leases = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    if (leases) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    ::close(fd);
+    if (!leases) GTEST_SKIP() << "this file system grants no read leases";
+  }
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    ::close(release[1]);
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    char any;
+    while (fd >= 0 && ::read(release[0], &any, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(release[0]);
+  // Wait until the writer has it open.
+  bool open_for_writing = false;
+  for (int i = 0; i < 500 && !open_for_writing; ++i) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    open_for_writing = ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0;
+    if (!open_for_writing) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    ::close(fd);
+    if (!open_for_writing) ::usleep(2000);
+  }
+  const Outcome o = start_in([&](test::TempDir&) { ASSERT_EQ(::chdir(holder.path().c_str()), 0); });
+  ::close(release[1]);
+  ::waitpid(writer, nullptr, 0);
+  ASSERT_TRUE(open_for_writing);
+  EXPECT_TRUE(o.ended);
+  EXPECT_EQ(o.exit_code, 97);
+}
+
+}  // namespace
+}  // namespace ziruda

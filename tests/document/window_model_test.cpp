@@ -1,0 +1,154 @@
+// Random walks through generated documents, checked after every command against what the file
+// itself says about its lines.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "document/window.h"
+#include "support/document_fixture.h"
+
+namespace ziruda {
+namespace {
+
+using test::DocumentTruth;
+using test::DocumentViewer;
+
+struct Recipe {
+  const char* name;
+  int size;
+  // Weights of the kinds of line.
+  int plain, empty, form_feed, vertical_tab, long_line, huge_line, bare_line_feed;
+  bool final_line_feed;
+};
+
+// A document of about `size` bytes, made of lines of the recipe's kinds.
+std::string generate(const Recipe& r, std::mt19937& random) {
+  std::string text;
+  std::discrete_distribution<int> kind({double(r.plain), double(r.empty), double(r.form_feed),
+                                        double(r.vertical_tab), double(r.long_line),
+                                        double(r.huge_line), double(r.bare_line_feed)});
+  auto filler = [&](int length) {
+    std::string s;
+    for (int i = 0; i < length; ++i) s += static_cast<char>('a' + random() % 26);
+    return s;
+  };
+  auto length = [&](int low, int high) {
+    return low + static_cast<int>(random() % (high - low + 1));
+  };
+  while (static_cast<int>(text.size()) < r.size) {
+    switch (kind(random)) {
+      case 0:
+        text += filler(length(1, 70)) + "\r\n";
+        break;
+      case 1:
+        text += "\r\n";
+        break;
+      case 2:
+        text += "\f" + filler(length(0, 20)) + "\r\n";
+        break;
+      case 3:
+        text += filler(length(0, 10)) + "\v" + filler(length(0, 30)) + "\r\n";
+        break;
+      case 4:
+        text += filler(length(200, 3000)) + "\r\n";
+        break;
+      case 5:
+        text += filler(length(16000, 40000)) + (random() % 2 ? "\v" : "") + "\r\n";
+        break;
+      case 6:
+        text += "\n";
+        break;
+    }
+  }
+  if (!r.final_line_feed) text += filler(length(1, 50));
+  return text;
+}
+
+const Recipe recipes[] = {
+    // name, size, plain, empty, FF, VT, long, huge, bare LF, final LF
+    {"small", 3000, 20, 4, 2, 2, 0, 0, 0, true},
+    {"one window", 32700, 20, 4, 2, 2, 0, 0, 0, false},
+    {"between one window and one step more", 45000, 20, 4, 2, 2, 0, 0, 0, true},
+    {"several windows", 150000, 20, 4, 2, 2, 0, 0, 0, false},
+    {"joins everywhere", 120000, 4, 2, 8, 8, 0, 0, 0, true},
+    {"long lines", 200000, 10, 2, 2, 2, 4, 0, 0, false},
+    {"lines longer than the window", 260000, 20, 2, 2, 2, 1, 0, 0, true},
+    {"huge lines", 300000, 40, 2, 3, 3, 1, 1, 0, false},
+    {"more line ends than the table takes", 100000, 1, 30, 1, 1, 0, 0, 30, true},
+    {"only empty lines", 70000, 0, 10, 0, 0, 0, 0, 10, true},
+};
+
+const KeyText moves[] = {extended_key(scan::up),      extended_key(scan::down),
+                         extended_key(scan::page_up), extended_key(scan::page_down),
+                         extended_key(scan::home),    extended_key(scan::end)};
+
+void check_position(State& s, const DocumentTruth& truth, const std::string& where) {
+  SCOPED_TRACE(where);
+  ASSERT_GE(s.top_index, 1);
+  ASSERT_LE(s.top_index, std::max<int>(1, s.complete_lines));
+  ASSERT_GE(s.window_start, 0);
+  ASSERT_LE(s.window_start + s.window_length, s.document_size);
+  ASSERT_EQ(s.window_at_start, s.window_start == 0 ? 1 : 0);
+  if (s.window_at_end == 1) {
+    ASSERT_EQ(s.window_start + s.window_length, s.document_size);
+  }
+  // The table around the page: ascending and inside the window up to the last end marker.
+  const int last = s.complete_lines + 24;
+  for (int i = std::max(1, s.top_index - 1); i < std::min(last, s.top_index + 24); ++i) {
+    ASSERT_LE(s.line_starts.at(i), s.line_starts.at(i + 1)) << "entry " << i;
+  }
+  ASSERT_EQ(s.line_starts.at(last - 22), s.line_starts.at(last));
+  ASSERT_LE(s.line_starts.at(last), s.window_length);
+
+  const int32_t top = s.window_start + s.line_starts.at(s.top_index);
+  // The one line number there is for an offset: 1 + the line ends before it.
+  ASSERT_EQ(s.top_line_number, truth.number_at(top)) << "top at offset " << top;
+  // The top is a real line start, except in the two cases the window cannot avoid: entry 1 of
+  // a window that starts inside a VT or FF line (its first line feed is taken as a line end),
+  // and a window with no line start at all (inside a line longer than the window).
+  const bool inside_joined_line = s.window_at_start == 0 && s.top_index == 1;
+  const bool no_line_start =
+      s.window_at_start == 0 && s.complete_lines == 0 && s.line_starts.at(1) == s.window_length;
+  if (!inside_joined_line && !no_line_start) {
+    ASSERT_TRUE(truth.line_start(top)) << "top at offset " << top;
+    ASSERT_LT(top, s.document_size);
+  } else if (inside_joined_line && !no_line_start && !truth.line_start(top)) {
+    // Then the line feed before it is one that the whole file joins.
+    ASSERT_EQ(s.window_buffer.at(static_cast<std::size_t>(s.line_starts.at(1) - 1)), 10);
+  }
+  if (s.total_lines != 0) {
+    ASSERT_EQ(s.total_lines, truth.total_lines());
+  }
+}
+
+TEST(WindowModel, LineNumbersNameTheTopLineAfterEveryCommand) {
+  for (const Recipe& r : recipes) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+      std::mt19937 random(seed * 7919u + static_cast<unsigned>(r.size));
+      const std::string text = generate(r, random);
+      const DocumentTruth truth(text);
+      DocumentViewer viewer(text);
+      State& s = viewer.state();
+      viewer.start();
+      std::string trail = std::string(r.name) + " seed " + std::to_string(seed) + ":";
+      check_position(s, truth, trail);
+      if (::testing::Test::HasFatalFailure()) return;
+      // Long runs in one direction reach both ends; single steps cross window borders.
+      std::discrete_distribution<int> pick({6, 6, 3, 3, 0.3, 0.3});
+      for (int step = 0; step < 600; ++step) {
+        const int k = pick(random);
+        const int repeat = k < 4 ? 1 + static_cast<int>(random() % 40) : 1;
+        for (int i = 0; i < repeat; ++i) {
+          viewer.press(moves[k]);
+          const std::string where = trail + " key " + std::to_string(k) + " (step " +
+                                    std::to_string(step) + "." + std::to_string(i) + ")";
+          check_position(s, truth, where);
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ziruda

@@ -1,0 +1,246 @@
+#include "document/window.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/document_fixture.h"
+
+namespace ziruda {
+namespace {
+
+using test::DocumentTruth;
+using test::DocumentViewer;
+using test::numbered_lines;
+
+const KeyText up = extended_key(scan::up), down = extended_key(scan::down),
+              page_up = extended_key(scan::page_up), page_down = extended_key(scan::page_down),
+              home = extended_key(scan::home), end = extended_key(scan::end);
+
+// Short numbered lines, the last one padded so that the document has exactly `size` bytes.
+std::string document_of_size(int32_t size) {
+  std::string text;
+  for (int i = 1; static_cast<int32_t>(text.size()) + 40 < size; ++i)
+    text += "Line " + std::to_string(i) + "\r\n";
+  text += std::string(static_cast<std::size_t>(size) - text.size() - 2, '=') + "\r\n";
+  return text;
+}
+
+int32_t top_offset_of(State& s) {
+  return s.window_start + s.line_starts.at(s.top_index);
+}
+
+// Presses `key` until the window moves; returns false if it never does within `limit` presses.
+bool press_until_the_window_moves(DocumentViewer& v, const KeyText& key, int limit = 5000) {
+  const int64_t reads = v.state().document_reads;
+  for (int i = 0; i < limit; ++i) {
+    v.press(key);
+    if (v.state().document_reads != reads) return true;
+  }
+  return false;
+}
+
+TEST(Window, SizesAtTheBorders) {
+  struct Case {
+    int32_t size;
+    int16_t first_at_end;         // window_at_end of the first window
+    int32_t first_forward_start;  // window_start after the first forward move; -1: never moves
+    int16_t forward_at_end;
+  } cases[] = {
+      {window_size, 1, -1, 1},
+      {window_size + 1, 0, 1, 1},  // 32768: the first move places it at the end
+      {49151, 0, 49151 - window_size, 1},
+      {49152, 0, window_step, 0},
+      {16384 + 49151, 0, window_step, 0},
+      {200000, 0, window_step, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string text = document_of_size(c.size);
+    ASSERT_EQ(static_cast<int32_t>(text.size()), c.size);
+    const DocumentTruth truth(text);
+    DocumentViewer v(text);
+    State& s = v.state();
+    v.start();
+    EXPECT_EQ(s.document_reads, 1);
+    EXPECT_EQ(s.window_at_start, 1);
+    EXPECT_EQ(s.window_at_end, c.first_at_end);
+    EXPECT_EQ(s.window_length, c.size > window_size ? window_size : c.size);
+    EXPECT_EQ(s.top_index, 1);
+    EXPECT_EQ(s.top_line_number, 1);
+    if (c.first_forward_start < 0) {
+      // The whole document: paging never reads it again, and its lines are counted at once.
+      EXPECT_EQ(s.total_lines, truth.total_lines());
+      for (int i = 0; i < 200; ++i) v.press(page_down);
+      EXPECT_EQ(s.document_reads, 1);
+      EXPECT_EQ(s.top_index, s.complete_lines);  // the top may go down to the last line
+      EXPECT_EQ(s.top_line_number, truth.total_lines());
+      continue;
+    }
+    EXPECT_EQ(s.total_lines, 0);
+    ASSERT_TRUE(press_until_the_window_moves(v, down));
+    EXPECT_EQ(s.window_start, c.first_forward_start);
+    EXPECT_EQ(s.window_at_end, c.forward_at_end);
+    EXPECT_EQ(s.window_at_start, 0);
+    EXPECT_EQ(s.window_length, window_size);
+    EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
+    // And back: from offset 16384 or less the step lands on the start window.
+    ASSERT_TRUE(press_until_the_window_moves(v, up));
+    EXPECT_EQ(s.window_start, 0);
+    EXPECT_EQ(s.window_at_start, 1);
+    EXPECT_EQ(s.line_starts.at(1), 0);  // the document's first line is entry 1
+    EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
+    for (int i = 0; i < 100; ++i) v.press(page_up);
+    EXPECT_EQ(s.top_line_number, 1);
+  }
+}
+
+TEST(Window, AForwardStepWithExactly49151BytesLeftGivesTheEndWindow) {
+  const std::string text = document_of_size(window_step + 49151);
+  DocumentViewer v(text);
+  State& s = v.state();
+  v.start();
+  ASSERT_TRUE(press_until_the_window_moves(v, page_down));
+  ASSERT_EQ(s.window_start, window_step);
+  ASSERT_TRUE(press_until_the_window_moves(v, page_down));
+  EXPECT_EQ(s.window_start, 2 * window_step);
+  EXPECT_EQ(s.window_at_end, 1);
+}
+
+TEST(Window, ABoundedTopKeepsItsLineNumber) {
+  // A document a few lines longer than the window: PgDn from the start window's last page
+  // moves to the end window, where the requested top lies beyond the last full page and is
+  // bounded. The number must follow the bound.
+  std::string text = numbered_lines(2000);
+  text.resize(window_size - 3);
+  text += "\r\nLast line\r\n";
+  const DocumentTruth truth(text);
+  DocumentViewer v(text);
+  State& s = v.state();
+  v.start();
+  while (s.window_at_end == 0) v.press(page_down);
+  EXPECT_EQ(s.top_index, last_page_top(s));
+  EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
+  v.press(end);  // the same page by End: the same number
+  EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
+  EXPECT_EQ(s.top_line_number, truth.total_lines() - 22);
+}
+
+TEST(Window, TheCountingPassCarriesTheJoinFlagAcrossPieces) {
+  // A form-feed line whose line feed is the first byte of the second 32767-byte piece: the
+  // whole file joins it with the next line.
+  std::string text = numbered_lines(3000);
+  text.resize(window_size - 6);
+  text += "\r\n\fab\r\nafter the rule\r\n";
+  ASSERT_EQ(text[window_size], '\n');
+  text += numbered_lines(500);
+  const DocumentTruth truth(text);
+  DocumentViewer v(text);
+  State& s = v.state();
+  v.start();
+  v.press(end);
+  EXPECT_EQ(s.total_lines, truth.total_lines());
+  // The first window, the pieces of the counting pass, the end window.
+  EXPECT_EQ(s.document_reads, 1 + (s.document_size + window_size - 1) / window_size + 1);
+  EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
+}
+
+struct Reach {
+  const char* what;
+  std::string text;
+};
+
+TEST(Window, EveryLineIsReachedOneByOne) {
+  std::string huge = numbered_lines(300) + std::string(50000, 'h') + "\r\n" + numbered_lines(300);
+  std::string huge_vt =
+      numbered_lines(300) + "\v" + std::string(50000, 'v') + "\r\n" + numbered_lines(300);
+  const Reach cases[] = {
+      {"more line ends than the table takes", std::string(40000, '\n') + "end\r\n"},
+      {"empty CR LF lines", numbered_lines(10) +
+                                [] {
+                                  std::string e;
+                                  for (int i = 0; i < 30000; ++i) e += "\r\n";
+                                  return e;
+                                }() +
+                                numbered_lines(10)},
+      {"a line longer than the window", huge},
+      {"a VT line longer than the window", huge_vt},
+  };
+  for (const Reach& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DocumentTruth truth(c.text);
+    DocumentViewer v(c.text);
+    State& s = v.state();
+    v.start();
+    // A step of one line, or over lines that can never be the top line: those longer than
+    // the window, which are no complete line of any window.
+    const auto one_line = [&](int32_t from, int32_t to) {
+      if (from > to) std::swap(from, to);
+      for (int32_t n = from + 1; n < to; ++n)
+        if (truth.line_length(n) <= window_size) return false;
+      return true;
+    };
+    int32_t previous = s.top_line_number;
+    ASSERT_EQ(previous, 1);
+    for (int i = 0; i < truth.total_lines() + 5; ++i) {
+      v.press(down);
+      ASSERT_EQ(s.top_line_number, truth.number_at(top_offset_of(s))) << "press " << i;
+      ASSERT_TRUE(one_line(previous, s.top_line_number)) << previous << " to " << s.top_line_number;
+      previous = s.top_line_number;
+    }
+    EXPECT_EQ(s.window_at_end, 1);
+    EXPECT_EQ(s.top_index, s.complete_lines);
+    EXPECT_EQ(s.top_line_number, truth.total_lines());
+    // Up goes one line at a time too, except where a window has fewer than a page of lines
+    // after its top (before a line longer than the window): the top cannot pass its last full
+    // page, so it goes back to that page, which still shows the line above.
+    for (int i = 0; i < truth.total_lines() + 5; ++i) {
+      v.press(up);
+      ASSERT_EQ(s.top_line_number, truth.number_at(top_offset_of(s))) << "press " << i;
+      ASSERT_TRUE(one_line(previous, s.top_line_number) ||
+                  (s.top_line_number < previous && s.top_line_number >= previous - 23))
+          << previous << " to " << s.top_line_number;
+      previous = s.top_line_number;
+    }
+    EXPECT_EQ(s.top_line_number, 1);
+    // And the counting pass agrees.
+    v.press(home);
+    v.press(end);
+    EXPECT_EQ(s.total_lines, truth.total_lines());
+    EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
+  }
+}
+
+TEST(Window, AFileShortenedWhileViewedRaises62) {
+  const std::string text = numbered_lines(20000);
+  DocumentViewer v(text);
+  v.start();
+  ASSERT_EQ(::truncate(v.file().c_str(), 20000), 0);
+  try {
+    for (int i = 0; i < 1000; ++i) v.press(page_down);
+    ADD_FAILURE() << "no error";
+  } catch (const RaisedError& e) {
+    EXPECT_EQ(e.error_number, 62);
+    EXPECT_EQ(subsystem_of_location(e.error_location), 2u);
+  }
+}
+
+TEST(Window, AReadThatFailsWhileViewedRaisesItsError) {
+  const std::string text = numbered_lines(20000);
+  DocumentViewer v(text);
+  v.start();
+  // The handle now names a file that cannot be read (opened for writing only).
+  const int unreadable = ::open(v.file().c_str(), O_WRONLY);
+  ASSERT_GE(::dup2(unreadable, v.state().document_handle), 0);
+  ::close(unreadable);
+  try {
+    v.press(end);
+    ADD_FAILURE() << "no error";
+  } catch (const RaisedError& e) {
+    EXPECT_EQ(e.error_number, 57);
+    EXPECT_EQ(subsystem_of_location(e.error_location), 2u);
+  }
+}
+
+}  // namespace
+}  // namespace ziruda

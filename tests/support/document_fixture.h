@@ -1,0 +1,67 @@
+#pragma once
+// A viewer state over any document bytes, for the document and navigation tests. The bytes
+// are written as ZIRUDA.TXT into a fresh folder, opened as the program opens its document,
+// and the window gets its start-up values; the size check is passed over, so that any size
+// can be tried.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/scripted_device.h"
+#include "driver/state.h"
+#include "driver/steps.h"
+#include "support/temp_dir.h"
+
+namespace ziruda::test {
+
+class DocumentViewer {
+ public:
+  explicit DocumentViewer(std::string_view bytes);
+  ~DocumentViewer();
+  DocumentViewer(const DocumentViewer&) = delete;
+  DocumentViewer& operator=(const DocumentViewer&) = delete;
+
+  State& state() { return *state_; }
+  const std::string& file() const { return file_; }
+
+  // The first read_window and the steps after it, up to the first wait for a command.
+  void start();
+  // Takes steps from `first` until the viewer would wait for the next command.
+  void run_until_command(Step first);
+  // Types `key` and carries it out, up to the next wait for a command.
+  void press(const KeyText& key);
+
+  TempDir dir;
+  ScriptedDevice device;
+  Console console{device};
+
+ private:
+  std::string file_;
+  std::unique_ptr<State> state_;
+};
+
+// What the file itself says about its lines, with the join flag carried through the whole
+// file: the number of the line each offset lies in (1 + the line feeds before it that end a
+// line) and whether an offset starts a line.
+class DocumentTruth {
+ public:
+  explicit DocumentTruth(std::string_view bytes);
+  int32_t number_at(int32_t offset) const { return numbers_[static_cast<std::size_t>(offset)]; }
+  bool line_start(int32_t offset) const { return starts_[static_cast<std::size_t>(offset)]; }
+  // The line feeds that end a line.
+  int32_t total_lines() const { return total_; }
+  // Bytes from the start of line `number` to the start of the next one.
+  int32_t line_length(int32_t number) const;
+
+ private:
+  std::vector<int32_t> numbers_;
+  std::vector<bool> starts_;
+  std::vector<int32_t> line_offsets_;  // by number, from 1
+  int32_t total_ = 0;
+};
+
+// A document of `lines` lines "Line n" (CR LF), for tests that need a plain one.
+std::string numbered_lines(int lines, int width = 0);
+
+}  // namespace ziruda::test

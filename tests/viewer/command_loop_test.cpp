@@ -1,0 +1,228 @@
+#include "viewer/command_loop.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include "document/window.h"
+#include "support/document_fixture.h"
+
+namespace ziruda {
+namespace {
+
+using test::DocumentTruth;
+using test::DocumentViewer;
+using test::numbered_lines;
+
+const KeyText up = extended_key(scan::up), down = extended_key(scan::down),
+              page_up = extended_key(scan::page_up), page_down = extended_key(scan::page_down),
+              home = extended_key(scan::home), end = extended_key(scan::end),
+              left = extended_key(scan::left), right = extended_key(scan::right),
+              ctrl_left = extended_key(scan::ctrl_left),
+              ctrl_right = extended_key(scan::ctrl_right);
+
+TEST(KeyTable, MovesAndTheirBounds) {
+  struct Case {
+    const char* what;
+    std::vector<KeyText> before;
+    int16_t column_before;
+    KeyText key;
+    int32_t line;  // top_line_number afterwards
+    int16_t column;
+  } cases[] = {
+      {"Down", {}, 0, down, 2, 0},
+      {"Up on line 1 keeps line 1", {}, 0, up, 1, 0},
+      {"PgUp among the first 23 lines gives line 1",
+       {down, down, down, down, down},
+       0,
+       page_up,
+       1,
+       0},
+      {"PgDn", {}, 0, page_down, 24, 0},
+      {"PgUp", {page_down, page_down}, 0, page_up, 24, 0},
+      {"PgDn at the end stops at the last line", std::vector<KeyText>(10, page_down), 0, page_down,
+       100, 0},
+      {"Down at the last line stays", std::vector<KeyText>(10, page_down), 0, down, 100, 0},
+      {"Up from the last line", std::vector<KeyText>(10, page_down), 0, up, 99, 0},
+      {"End shows the last full page", {}, 0, end, 100 - 22, 0},
+      {"Home", {page_down}, 0, home, 1, 0},
+      {"Right", {}, 0, right, 1, 1},
+      {"Left at 0 gives 0", {}, 0, left, 1, 0},
+      {"Left", {}, 7, left, 1, 6},
+      {"Ctrl+Left at 5 gives 0", {}, 5, ctrl_left, 1, 0},
+      {"Ctrl+Right", {}, 3, ctrl_right, 1, 13},
+      {"Right at 32767 leaves 32767", {}, 32767, right, 1, 32767},
+      {"Ctrl+Right less than 10 below 32767 gives 32767", {}, 32760, ctrl_right, 1, 32767},
+      {"Ctrl+Right at 32767", {}, 32767, ctrl_right, 1, 32767},
+      {"vertical keys keep the column", {}, 40, page_down, 24, 40},
+      {"Home resets the column", {down}, 40, home, 1, 0},
+      {"End resets the column", {}, 40, end, 78, 0},
+      {"a horizontal key keeps the line", {page_down}, 0, ctrl_right, 24, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DocumentViewer v(numbered_lines(100));
+    State& s = v.state();
+    v.start();
+    for (const KeyText& k : c.before) v.press(k);
+    s.column_offset = c.column_before;
+    v.press(c.key);
+    EXPECT_EQ(s.top_line_number, c.line);
+    EXPECT_EQ(s.top_index, c.line);  // one window: the index is the number
+    EXPECT_EQ(s.column_offset, c.column);
+    EXPECT_EQ(s.reposition_mode, 0);
+    EXPECT_TRUE(v.device.tones().empty());
+    EXPECT_EQ(s.document_reads, 1);  // the document fits one window: read once
+  }
+}
+
+TEST(KeyTable, EndWithFewerThanAPageOfLinesShowsLineOne) {
+  DocumentViewer v(numbered_lines(10));
+  v.start();
+  v.press(down);
+  v.press(end);
+  EXPECT_EQ(v.state().top_line_number, 1);
+  EXPECT_EQ(v.state().top_index, 1);
+}
+
+TEST(HomeAndEnd, ReadTheFileOnlyWhenTheTargetIsOutsideTheWindow) {
+  const std::string text = numbered_lines(20000);  // about 230 KB
+  const DocumentTruth truth(text);
+  DocumentViewer v(text);
+  State& s = v.state();
+  v.start();
+  const int64_t pieces = (s.document_size + window_size - 1) / window_size;
+  struct Step {
+    KeyText key;
+    int64_t reads;  // the file reads the key costs
+    const char* what;
+  } steps[] = {
+      {home, 0, "Home in the start window"},
+      {end, pieces + 1, "the first End counts the lines, then reads the end window"},
+      {end, 0, "End in the end window"},
+      {home, 1, "Home from the end window"},
+      {end, 1, "a later End reads only the end window"},
+      {page_up, 0, "PgUp inside the window"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const int64_t before = s.document_reads;
+    v.press(step.key);
+    EXPECT_EQ(s.document_reads - before, step.reads);
+    EXPECT_EQ(s.top_line_number, truth.number_at(s.window_start + s.line_starts.at(s.top_index)));
+  }
+  EXPECT_EQ(s.total_lines, 20000);
+}
+
+TEST(HomeAndEnd, TheLastPageHasOneNumberByEndAndByPaging) {
+  std::string text = numbered_lines(9000);
+  text += "\fA rule line\r\nafter it\r\n";  // the last line begins with a form feed
+  text += "\v hidden\r\nlast\r\n";
+  DocumentViewer by_end(text);
+  by_end.start();
+  by_end.press(end);
+  const State& e = by_end.state();
+  ASSERT_EQ(e.window_at_end, 1);
+  const int32_t last_page_offset = e.window_start + e.line_starts.at(e.top_index);
+
+  DocumentViewer by_paging(text);
+  State& p = by_paging.state();
+  by_paging.start();
+  while (!(p.window_at_end == 1 && p.top_index >= last_page_top(p))) by_paging.press(page_down);
+  while (p.top_index > last_page_top(p)) by_paging.press(up);
+  EXPECT_EQ(p.window_start + p.line_starts.at(p.top_index), last_page_offset);
+  EXPECT_EQ(p.top_line_number, e.top_line_number);
+}
+
+TEST(CommandLoop, AKeyThatIsNoCommandSoundsAndWaitsForTheNext) {
+  DocumentViewer v(numbered_lines(100));
+  State& s = v.state();
+  v.start();
+  s.column_offset = 3;
+  // Letters whose codes are the scan codes of commands, Enter, Space, F1, Ins, Del,
+  // Ctrl+Home, Ctrl+End, Ctrl+PgUp, Ctrl+PgDn.
+  const std::vector<KeyText> others = {"G",
+                                       "O",
+                                       "I",
+                                       "Q",
+                                       "H",
+                                       "P",
+                                       "K",
+                                       "M",
+                                       "s",
+                                       "t",
+                                       "\r",
+                                       " ",
+                                       extended_key(59),
+                                       extended_key(82),
+                                       extended_key(83),
+                                       extended_key(119),
+                                       extended_key(117),
+                                       extended_key(132),
+                                       extended_key(118)};
+  v.device.queue_keys(others);
+  v.device.queue_key(down);
+  // One call takes all of them: the loop never left to draw the page.
+  EXPECT_EQ(command_loop(s), Step::move_top_to);
+  EXPECT_EQ(s.requested_index, 2);
+  ASSERT_EQ(v.device.tones().size(), others.size());
+  for (const RecordedTone& t : v.device.tones()) {
+    EXPECT_EQ(t.hz, 40);
+    EXPECT_DOUBLE_EQ(t.ticks, 2);
+  }
+  EXPECT_EQ(s.column_offset, 3);
+  EXPECT_EQ(s.top_index, 1);
+  EXPECT_EQ(s.reposition_mode, 0);
+  EXPECT_EQ(v.device.keys_left(), 0u);
+}
+
+TEST(CommandLoop, KeysTypedWhileThePageWasDrawnAreDiscarded) {
+  DocumentViewer v(numbered_lines(100));
+  State& s = v.state();
+  v.start();
+  for (int i = 0; i < 5; ++i) v.device.type_ahead(page_down);
+  v.device.type_ahead("x");
+  v.device.queue_key(down);
+  EXPECT_EQ(command_loop(s), Step::move_top_to);
+  EXPECT_EQ(s.requested_index, 2);
+  EXPECT_EQ(v.device.pending_keys(), 0u);
+  EXPECT_TRUE(v.device.tones().empty());
+}
+
+TEST(CommandLoop, EscClosesTheDocumentAndLeavesAnEmptyScreen) {
+  DocumentViewer v(numbered_lines(100));
+  State& s = v.state();
+  v.start();
+  v.console.set_colours(14, 1);
+  v.console.position_cursor(5, 5);
+  v.console.print("something on the screen");
+  const int handle = s.document_handle;
+  int status = -1;
+  try {
+    v.press(esc_key);
+  } catch (const ProgramEnd& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, exit_status::ok);
+  EXPECT_TRUE(v.device.finished());
+  EXPECT_EQ(v.device.finished_status(), exit_status::ok);
+  EXPECT_EQ(::fcntl(handle, F_GETFD), -1);  // closed
+  const Screen& screen = v.device.shown();
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column)
+      ASSERT_EQ(screen.cell(row, column), (Cell{' ', 0x07})) << row << "," << column;
+  EXPECT_EQ(screen.cursor_row, 1);
+  EXPECT_EQ(screen.cursor_column, 1);
+  s.document_handle = 0;  // already closed
+}
+
+TEST(CommandLoop, ALongSessionGrowsNoStack) {
+  // Every command returns to the viewer's step loop; nested calls would overflow the stack
+  // long before the keys run out.
+  DocumentViewer v(numbered_lines(3000));
+  for (int i = 0; i < 200000; ++i) v.device.queue_key(i % 2 ? up : down);
+  EXPECT_THROW(run_viewer(v.state(), Step::read_window), ScriptExhausted);
+  EXPECT_EQ(v.state().top_line_number, 1);
+}
+
+}  // namespace
+}  // namespace ziruda
