@@ -19,6 +19,7 @@
 #include "driver/attribute_sets.h"
 #include "driver/display_check.h"
 #include "driver/state.h"
+#include "driver/startup.h"
 #include "driver/steps.h"
 #include "viewer/frame.h"
 
@@ -100,16 +101,7 @@ inline void start_up_unverified(State& s, const std::string& name = "ZIRUDA.TXT"
   s.bar_text.assign(78, ' ');
   open_document(s.document_handle, s.document_size, s.document_name);
   draw_frame(s);
-  s.window_start = 0;
-  s.window_at_start = 1;
-  s.window_at_end = s.document_size > window_size ? 0 : 1;
-  s.window_length = static_cast<int16_t>(std::min<int32_t>(s.document_size, window_size));
-  s.top_offset = 0;
-  s.line_delta = 0;
-  s.column_offset = 0;
-  s.top_line_number = 1;
-  s.total_lines = 0;
-  s.reposition_mode = 0;
+  set_first_window(s);
 }
 
 // The keys a navigation test chooses from: the ten commands, two keys that are not commands.
