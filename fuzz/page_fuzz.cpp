@@ -135,9 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // does not start the document is its tail).
   const int complete = line_total - (at_start ? 0 : 1);
   // A window that does not start the document and holds no line feed has only the 23 end
-  // markers from entry 1, one fewer than a page from entry 1 reads. The viewer reads such
-  // windows only 32767 bytes long, where the entry after them cannot lie beyond the data.
-  if (!at_start && line_total == 0) return 0;
+  // markers from entry 1, one fewer than a page from entry 1 reads: read_window adds the 24th.
+  if (!at_start && line_total == 0) w->line_starts[page_rows + 1] = static_cast<uint16_t>(count);
   const auto top = static_cast<int16_t>(1 + pick % std::max(1, complete));
   const uint16_t segment = flags & 4 ? mono_segment : colour_segment;
 
@@ -148,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fill_sentinel(w->screen, 0xB1, 0x11);
   // Bytes beyond the data and entries beyond the end markers may hold anything.
   std::fill(w->buffer.begin() + count, w->buffer.end(), 0x00);
-  for (int i = first + line_total + 23; i <= line_table_size; ++i) w->line_starts[i] = 0x1234;
+  const int after_markers = std::max(first + line_total + 23, at_start ? 0 : page_rows + 2);
+  for (int i = after_markers; i <= line_table_size; ++i) w->line_starts[i] = 0x1234;
   render(*w, top, column_offset, segment);
   const Screen& second_run = w->screen;
 
