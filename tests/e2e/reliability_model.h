@@ -18,8 +18,8 @@
 #include "document/window.h"
 #include "driver/attribute_sets.h"
 #include "driver/display_check.h"
-#include "driver/state.h"
 #include "driver/startup.h"
+#include "driver/state.h"
 #include "driver/steps.h"
 #include "viewer/frame.h"
 
@@ -32,15 +32,11 @@ struct DocumentModel {
       : bytes(std::move(document)), size(int64_t(bytes.size())) {
     line_start.push_back(0);
     bool join = false;
-    int64_t physical_start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       const auto b = static_cast<uint8_t>(bytes[i]);
       if (b == 11 || b == 12) {
         join = true;
-        has_join_codes = true;
       } else if (b == 10) {
-        longest_line = std::max<int64_t>(longest_line, int64_t(i) + 1 - physical_start);
-        physical_start = int64_t(i) + 1;
         if (join) {
           join = false;
         } else {
@@ -49,7 +45,10 @@ struct DocumentModel {
         }
       }
     }
-    longest_line = std::max<int64_t>(longest_line, int64_t(bytes.size()) - physical_start);
+    for (std::size_t n = 0; n < line_start.size(); ++n) {
+      const int64_t end = n + 1 < line_start.size() ? line_start[n + 1] : size;
+      longest_line = std::max(longest_line, end - line_start[n]);
+    }
   }
 
   // A document of `n` NUL bytes, without holding them: one line.
@@ -61,11 +60,10 @@ struct DocumentModel {
   }
 
   // Line numbers carried across window moves agree with this model when the document fits one
-  // window, or when no line joins and every line is short next to the window step (the saved
-  // top line is then always found again in the new window).
+  // window, or when every line (joined lines as one) is short next to the window step: the
+  // saved top line is then always found again in the new window.
   bool exact() const {
-    return int64_t(bytes.size()) == size &&
-           (size <= 32767 || (!has_join_codes && longest_line <= 300));
+    return int64_t(bytes.size()) == size && (size <= 32767 || longest_line <= 300);
   }
   // Lines a top line can be: every line start, the unfinished last line included.
   int64_t lines() const { return int64_t(line_start.size()); }
@@ -74,8 +72,7 @@ struct DocumentModel {
   int64_t size;
   std::vector<int64_t> line_start;  // line n starts at line_start[n - 1]
   int64_t line_count = 0;           // line feeds that end a line
-  int64_t longest_line = 0;         // the longest physical line, its line feed included
-  bool has_join_codes = false;
+  int64_t longest_line = 0;         // the longest line, joined lines as one, its line feed included
 };
 
 // A scripted device that calls `before_wait` each time the viewer waits for a key.
