@@ -1,41 +1,369 @@
-// Placeholder until the terminal device lands: no usable display, the screen's text written as
-// plain lines at the end.
 #include "console/terminal_device.h"
 
+#include <errno.h>
+#include <langinfo.h>
+#include <linux/kd.h>
+#include <linux/keyboard.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <optional>
 #include <string>
+#include <thread>
+
+#include "console/key_decoder.h"
+#include "console/screen_writer.h"
+#include "console/terminfo.h"
+#include "console/tones.h"
+#include "console/tty.h"
 
 namespace ziruda {
 
 namespace {
 
-class PlainDevice : public Device {
+using Clock = std::chrono::steady_clock;
+
+// How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
+constexpr auto escape_timeout = std::chrono::milliseconds(40);
+// How long the start waits for the terminal to answer its queries.
+constexpr auto query_timeout = std::chrono::milliseconds(300);
+
+constexpr int unsupported_mode = 255;
+
+bool starts_with(const char* text, const char* prefix) {
+  return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool env_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+bool env_is(const char* name, const char* want) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::strcmp(value, want) == 0;
+}
+
+int milliseconds_until(Clock::time_point when) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+}
+
+class TerminalDevice : public Device {
  public:
-  int video_mode() override { return 255; }
-  int columns() override { return 80; }
-  void present(const Screen&) override {}
-  bool key_waiting() override { return false; }
-  KeyText take_key() override { return {}; }
-  void wait_for_key(const Screen&) override { throw TerminalGone{}; }
-  void queue_tone(int, double) override {}
-  void wait_for_tones() override {}
-  bool break_requested() override { return false; }
-  void finish(const Screen& screen, int) override {
-    for (int r = 1; r <= screen_rows; ++r) {
-      std::string line;
-      for (int c = 1; c <= screen_columns; ++c) line += char(screen.cell(r, c).character);
-      const auto first = line.find_first_not_of(' ');
-      if (first == std::string::npos) continue;
-      line.erase(line.find_last_not_of(' ') + 1);
-      std::printf("%s\n", line.substr(first).c_str());
+  TerminalDevice();
+  ~TerminalDevice() override = default;
+
+  int video_mode() override { return mode_; }
+  int columns() override { return columns_; }
+  void present(const Screen& screen) override;
+  bool key_waiting() override;
+  KeyText take_key() override;
+  void wait_for_key(const Screen& screen) override;
+  void queue_tone(int hz, double ticks) override;
+  void wait_for_tones() override;
+  bool break_requested() override;
+  void finish(const Screen& screen, int status) override;
+
+ private:
+  bool drawing() const { return writer_.has_value(); }
+  void set_up(const TerminalDescription& description, const char* term, bool utf8);
+  void ask_keyboard_protocol();
+  // Reads what the terminal has sent, waiting up to `timeout_ms` (-1: until something comes).
+  void pump(int timeout_ms);
+  void take_decoded_keys();
+  void handle_events();
+  void send(std::string_view bytes);
+  void play_due_tones();
+  void write_plain(const Screen& screen);
+
+  std::unique_ptr<Tty> tty_;
+  int mode_ = unsupported_mode;
+  int columns_ = screen_columns;
+  bool utf8_ = true;
+  bool linux_console_ = false;
+  bool kitty_keys_ = false;
+  bool tone_escapes_used_ = false;
+  bool break_ = false;
+  bool finished_ = false;
+  std::optional<ScreenWriter> writer_;
+  KeyDecoder decoder_;
+  Clock::time_point last_input_{};
+  std::deque<KeyText> keys_;
+  bool keyboard_protocol_answered_ = false;
+  bool terminal_answered_ = false;
+  ToneQueue tones_;
+};
+
+TerminalDevice::TerminalDevice() {
+  std::setlocale(LC_CTYPE, "");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  tty_ = Tty::open();
+  if (!tty_) return;  // no terminal: the refusal goes out as plain text
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
+    tty_.reset();
+    return;
+  }
+  const TerminalDescription description = describe_terminal(term, tty_->fd());
+  if (!description.known) {
+    tty_.reset();
+    return;
+  }
+  set_up(description, term, utf8_);
+}
+
+void TerminalDevice::set_up(const TerminalDescription& description, const char* term, bool utf8) {
+  const winsize ws = tty_->size();
+  int rows = ws.ws_row, cols = ws.ws_col;
+  if (rows == 0) rows = description.described_rows > 0 ? description.described_rows : screen_rows;
+  if (cols == 0)
+    cols = description.described_columns > 0 ? description.described_columns : screen_columns;
+  const bool mono = env_set("NO_COLOR") || description.colours < 8;
+  // A terminal too short for the page, or too narrow even for 40 columns, is no usable display.
+  if (rows < screen_rows || cols < 40) {
+    tty_.reset();
+    return;
+  }
+  mode_ = cols < screen_columns ? 1 : mono ? 7 : 3;
+  columns_ = cols < screen_columns ? 40 : screen_columns;
+
+  WriterOptions options;
+  options.colours = mono ? ColourDepth::mono
+                    : (env_is("COLORTERM", "truecolor") || env_is("COLORTERM", "24bit"))
+                        ? ColourDepth::truecolor
+                        : ColourDepth::ansi16;
+  options.utf8 = utf8;
+  options.columns = columns_;
+  options.last_column_holds = description.last_column_holds;
+  options.terminal_rows = rows;
+  options.terminal_columns = cols;
+  writer_.emplace(options);
+
+  const bool putty = starts_with(term, "putty");
+  linux_console_ = starts_with(term, "linux");
+  decoder_ = KeyDecoder({utf8, putty});
+  for (const auto& [bytes, key] : description.keys) {
+    // PuTTY's ESC O D / ESC O C are Ctrl+Left/Right in normal cursor mode, whatever the
+    // description says of the application mode.
+    if (putty && (bytes == "\x1bOD" || bytes == "\x1bOC")) continue;
+    decoder_.add_sequence(bytes, key);
+  }
+
+  tty_->set_restore_bytes("\x1b[0m\x1b[?25h");
+  tty_->enter_raw();
+  try {
+    if (mode_ != 1) ask_keyboard_protocol();
+  } catch (const TerminalGone&) {
+    // Gone already: the program's first operation on it finds that out and ends quietly.
+  }
+}
+
+// The kitty keyboard protocol makes Esc a sequence of its own (no waiting to tell it from the
+// start of another). Asked for only when the terminal answers its query; the device-attributes
+// query after it is answered by every terminal, so the wait ends there.
+void TerminalDevice::ask_keyboard_protocol() {
+  send("\x1b[?u\x1b[c");
+  const Clock::time_point deadline = Clock::now() + query_timeout;
+  while (!terminal_answered_ && Clock::now() < deadline) {
+    handle_events();  // a signal's wake-up must not keep the wait busy
+    pump(milliseconds_until(deadline));
+  }
+  if (!keyboard_protocol_answered_) return;
+  kitty_keys_ = true;
+  tty_->set_restore_bytes("\x1b[<u\x1b[0m\x1b[?25h");
+  send("\x1b[>1u");
+}
+
+void TerminalDevice::send(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (!tty_->write_all(bytes)) throw TerminalGone{};
+}
+
+void TerminalDevice::handle_events() {
+  const TtyEvents events = tty_->take_events();
+  if (events.interrupted) break_ = true;
+  if (events.resumed) {
+    tty_->reenter_raw();
+    if (kitty_keys_) send("\x1b[>1u");
+  }
+  if (events.resumed || events.resized) {
+    const winsize ws = tty_->size();
+    if (ws.ws_row > 0 && ws.ws_col > 0)
+      writer_->resize_terminal(ws.ws_row, ws.ws_col);
+    else
+      writer_->repaint_all();
+  }
+}
+
+void TerminalDevice::pump(int timeout_ms) {
+  if (decoder_.incomplete()) {
+    const Clock::time_point due = last_input_ + escape_timeout;
+    timeout_ms =
+        timeout_ms < 0 ? milliseconds_until(due) : std::min(timeout_ms, milliseconds_until(due));
+  }
+  pollfd fds[2] = {{tty_->fd(), POLLIN, 0}, {tty_->signal_fd(), POLLIN, 0}};
+  const int ready = poll(fds, 2, timeout_ms);
+  if (ready < 0 && errno != EINTR) throw TerminalGone{};
+  if (ready > 0 && (fds[0].revents & POLLIN)) {
+    char buffer[4096];
+    const ssize_t n = read(tty_->fd(), buffer, sizeof buffer);
+    if (n > 0) {
+      decoder_.feed(std::string_view(buffer, std::size_t(n)));
+      last_input_ = Clock::now();
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      throw TerminalGone{};
+    }
+  } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    throw TerminalGone{};
+  }
+  if (decoder_.incomplete() && Clock::now() - last_input_ >= escape_timeout) decoder_.timeout();
+  take_decoded_keys();
+}
+
+void TerminalDevice::take_decoded_keys() {
+  for (const std::string& reply : decoder_.take_replies()) {
+    if (reply.back() == 'u') keyboard_protocol_answered_ = true;
+    if (reply.back() == 'c') terminal_answered_ = true;
+  }
+  while (decoder_.has_key()) {
+    KeyText key = decoder_.take_key();
+    if (key == ctrl_c_key) {
+      break_ = true;
+      continue;
+    }
+    if (key == ctrl_z_key && kitty_keys_) {  // the protocol sends Ctrl+Z as a key: suspend here
+      raise(SIGTSTP);
+      continue;
+    }
+    if (linux_console_ && (key == extended_key(scan::left) || key == extended_key(scan::right))) {
+      // The Linux console sends the same bytes with and without Ctrl; its shift state tells.
+      char state = 6;  // TIOCL_GETSHIFTSTATE
+      if (ioctl(tty_->fd(), TIOCLINUX, &state) == 0 && (state & (1 << KG_CTRL)) != 0)
+        key = extended_key(key == extended_key(scan::left) ? scan::ctrl_left : scan::ctrl_right);
+    }
+    keys_.push_back(std::move(key));
+  }
+}
+
+void TerminalDevice::present(const Screen& screen) {
+  if (!drawing()) return;
+  handle_events();
+  play_due_tones();
+  send(writer_->frame(screen));
+}
+
+bool TerminalDevice::key_waiting() {
+  if (!drawing()) return false;
+  handle_events();
+  play_due_tones();
+  pump(0);
+  return !keys_.empty();
+}
+
+KeyText TerminalDevice::take_key() {
+  if (!key_waiting()) return {};
+  KeyText key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void TerminalDevice::wait_for_key(const Screen& screen) {
+  if (!drawing()) throw TerminalGone{};  // no keyboard to wait for
+  for (;;) {
+    handle_events();
+    send(writer_->frame(screen));  // repaints after a resize or a resume; nothing otherwise
+    play_due_tones();
+    if (!keys_.empty() || break_) return;
+    int timeout = -1;
+    if (const auto next = tones_.next_start()) timeout = milliseconds_until(*next);
+    pump(timeout);
+  }
+}
+
+bool TerminalDevice::break_requested() {
+  if (!drawing()) return false;
+  handle_events();
+  if (!break_) pump(0);
+  return break_;
+}
+
+void TerminalDevice::queue_tone(int hz, double ticks) {
+  tones_.queue(hz, ticks, Clock::now());
+  play_due_tones();
+}
+
+void TerminalDevice::play_due_tones() {
+  for (const ToneQueue::Tone& tone : tones_.due(Clock::now())) {
+    if (!drawing()) continue;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(tone.length).count();
+    if (linux_console_) {
+      // The console's own speaker plays the frequency; over a remote session only its escape
+      // sequences reach the console.
+      const unsigned long count = tone.hz > 0 ? 1193180ul / unsigned(tone.hz) : 0;
+      if (ioctl(tty_->fd(), KDMKTONE, (static_cast<unsigned long>(ms) << 16) | count) == 0)
+        continue;
+      if (!tone_escapes_used_) {
+        tone_escapes_used_ = true;
+        tty_->set_restore_bytes(std::string(kitty_keys_ ? "\x1b[<u" : "") +
+                                "\x1b[10]\x1b[11]\x1b[0m\x1b[?25h");
+      }
+      send("\x1b[10;" + std::to_string(tone.hz) + "]\x1b[11;" + std::to_string(ms) + "]\a");
+    } else {
+      send("\a");
     }
   }
-};
+}
+
+void TerminalDevice::wait_for_tones() {
+  for (;;) {
+    play_due_tones();
+    const auto next = tones_.next_start();
+    if (!next) break;
+    std::this_thread::sleep_until(*next);
+  }
+  std::this_thread::sleep_until(tones_.end());
+}
+
+void TerminalDevice::write_plain(const Screen& screen) {
+  std::string out;
+  for (int r = 1; r <= screen_rows; ++r) {
+    std::string line;
+    for (int c = 1; c <= columns_; ++c) line += glyph_text(screen.cell(r, c).character, utf8_);
+    const auto first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line.substr(first) + "\n";
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+
+void TerminalDevice::finish(const Screen& screen, int /*status*/) {
+  if (finished_) return;
+  finished_ = true;
+  if (!drawing()) {
+    write_plain(screen);
+    return;
+  }
+  handle_events();
+  const winsize ws = tty_->size();
+  const bool sent = tty_->write_all(writer_->last_frame(screen, ws.ws_row));
+  tty_->restore(sent);
+}
 
 }  // namespace
 
 std::unique_ptr<Device> make_terminal_device() {
-  return std::make_unique<PlainDevice>();
+  return std::make_unique<TerminalDevice>();
 }
 
 }  // namespace ziruda

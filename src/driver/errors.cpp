@@ -59,6 +59,16 @@ constexpr Module modules[] = {
     {"console/scripted_device.h", 508},
     {"console/terminal_device.h", 509},
     {"console/cp437.h", 510},
+    {"console/key_decoder.cpp", 511},
+    {"console/screen_writer.cpp", 512},
+    {"console/terminfo.cpp", 513},
+    {"console/tones.cpp", 514},
+    {"console/tty.cpp", 515},
+    {"console/key_decoder.h", 516},
+    {"console/screen_writer.h", 517},
+    {"console/terminfo.h", 518},
+    {"console/tones.h", 519},
+    {"console/tty.h", 520},
     {"main.cpp", 601},
 };
 

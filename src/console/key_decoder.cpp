@@ -1,0 +1,358 @@
+#include "console/key_decoder.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "console/cp437.h"
+
+namespace ziruda {
+
+namespace {
+
+constexpr char esc = '\x1b';
+constexpr std::string_view paste_end = "\x1b[201~";
+// A sequence longer than this is no key any terminal sends: it is taken as one other key.
+constexpr std::size_t longest_sequence = 64;
+
+const KeyText other_key = extended_key(scan::other);
+
+// The numbers of a CSI sequence's parameters ("1;5" gives 1, 5); an empty one counts as
+// `missing`. Sub-parameters after ':' are ignored.
+std::vector<int> numbers_of(std::string_view params, int missing) {
+  std::vector<int> out;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t semi = std::min(params.find(';', at), params.size());
+    std::string_view part = params.substr(at, semi - at);
+    part = part.substr(0, part.find(':'));
+    int value = missing;
+    if (!part.empty()) {
+      const auto result = std::from_chars(part.data(), part.data() + part.size(), value);
+      if (result.ec != std::errc{}) value = -1;
+    }
+    out.push_back(value);
+    if (semi == params.size()) break;
+    at = semi + 1;
+  }
+  return out;
+}
+
+// The key of an arrow, Home or End final byte, unmodified.
+int plain_cursor_scan(char final) {
+  switch (final) {
+    case 'A':
+      return scan::up;
+    case 'B':
+      return scan::down;
+    case 'C':
+      return scan::right;
+    case 'D':
+      return scan::left;
+    case 'H':
+      return scan::home;
+    case 'F':
+      return scan::end;
+    default:
+      return -1;
+  }
+}
+
+// Ctrl with a cursor key, as the modifier forms give it.
+KeyText ctrl_cursor_key(char final) {
+  if (final == 'C') return extended_key(scan::ctrl_right);
+  if (final == 'D') return extended_key(scan::ctrl_left);
+  if (final == 'H') return extended_key(scan::ctrl_home);
+  if (final == 'F') return extended_key(scan::ctrl_end);
+  return other_key;
+}
+
+// The keys of the tilde forms ESC [ n ~ (and rxvt's ESC [ n ^ with Ctrl).
+KeyText tilde_key(int number, bool ctrl) {
+  if (ctrl) {
+    switch (number) {
+      case 1:
+      case 7:
+        return extended_key(scan::ctrl_home);
+      case 4:
+      case 8:
+        return extended_key(scan::ctrl_end);
+      case 5:
+        return extended_key(scan::ctrl_page_up);
+      case 6:
+        return extended_key(scan::ctrl_page_down);
+      default:
+        return other_key;
+    }
+  }
+  switch (number) {
+    case 1:
+    case 7:
+      return extended_key(scan::home);
+    case 4:
+    case 8:
+      return extended_key(scan::end);
+    case 5:
+      return extended_key(scan::page_up);
+    case 6:
+      return extended_key(scan::page_down);
+    case 2:
+      return extended_key(scan::insert);
+    case 3:
+      return extended_key(scan::del);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return extended_key(static_cast<unsigned char>(scan::f1 + number - 11));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return extended_key(static_cast<unsigned char>(scan::f1 + 5 + number - 17));
+    case 23:
+      return extended_key(scan::f11);
+    case 24:
+      return extended_key(scan::f12);
+    default:
+      return other_key;
+  }
+}
+
+bool is_continuation(unsigned char c) {
+  return c >= 0x80 && c <= 0xBF;
+}
+
+// Length of the UTF-8 character that `lead` begins, or 0 for a byte that begins none.
+std::size_t utf8_length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+void KeyDecoder::add_sequence(std::string_view bytes, const KeyText& key) {
+  if (bytes.size() < 2 || bytes[0] != esc) return;
+  sequences_.emplace_back(std::string(bytes), key);
+}
+
+void KeyDecoder::feed(std::string_view bytes) {
+  buffer_.append(bytes);
+  decode(false);
+}
+
+void KeyDecoder::timeout() {
+  decode(true);
+}
+
+KeyText KeyDecoder::take_key() {
+  KeyText key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void KeyDecoder::decode(bool flush) {
+  while (!buffer_.empty() || (in_paste_ && flush)) {
+    if (in_paste_) {
+      if (!take_paste(flush)) return;
+      continue;
+    }
+    const Parsed p = parse(buffer_, flush);
+    if (p.length == 0) return;  // incomplete: wait for more bytes or the timeout
+    if (p.reply)
+      replies_.push_back(buffer_.substr(0, p.length));
+    else if (p.paste_start)
+      in_paste_ = true;
+    else
+      keys_.push_back(p.key);
+    buffer_.erase(0, p.length);
+  }
+}
+
+// A paste is one key however long it is: its text is dropped up to the end marker. Returns false
+// while the end has not come.
+bool KeyDecoder::take_paste(bool flush) {
+  const std::size_t end = buffer_.find(paste_end);
+  if (end == std::string::npos && !flush) {
+    // Keep only what may be the start of the end marker.
+    const std::size_t keep = std::min(buffer_.size(), paste_end.size() - 1);
+    buffer_.erase(0, buffer_.size() - keep);
+    return false;
+  }
+  buffer_.erase(0, end == std::string::npos ? buffer_.size() : end + paste_end.size());
+  in_paste_ = false;
+  keys_.push_back(other_key);
+  return true;
+}
+
+KeyDecoder::Parsed KeyDecoder::parse(std::string_view b, bool flush) const {
+  const auto c = static_cast<unsigned char>(b[0]);
+  if (c == esc) {
+    // The terminal description's own sequences first; a longer one of them may still come.
+    const std::pair<std::string, KeyText>* best = nullptr;
+    bool longer_may_come = false;
+    for (const auto& entry : sequences_) {
+      if (b.substr(0, entry.first.size()) == entry.first) {
+        if (best == nullptr || entry.first.size() > best->first.size()) best = &entry;
+      } else if (entry.first.size() > b.size() && entry.first.compare(0, b.size(), b) == 0) {
+        longer_may_come = true;
+      }
+    }
+    if (longer_may_come && !flush) return {};
+    if (best != nullptr) return {best->first.size(), best->second};
+    return parse_escape(b, flush);
+  }
+  if (c == 0) return {1, extended_key(scan::ctrl_2)};  // Ctrl+Space or Ctrl+2
+  if (c == 0x7F) return {1, KeyText{"\x08"}};          // the PC's Backspace
+  if (c < 0x80) return {1, KeyText(1, char(c))};
+  if (!options_.utf8) return {1, other_key};
+  return parse_utf8(b, flush);
+}
+
+KeyDecoder::Parsed KeyDecoder::parse_utf8(std::string_view b, bool flush) const {
+  const auto lead = static_cast<unsigned char>(b[0]);
+  const std::size_t length = utf8_length(lead);
+  if (length == 0) return {1, other_key};
+  std::size_t have = 1;
+  while (have < length && have < b.size() && is_continuation(static_cast<unsigned char>(b[have])))
+    ++have;
+  if (have < length) {
+    if (have == b.size() && !flush) return {};  // the rest of the character is still coming
+    return {have, other_key};                   // a broken character: one key all the same
+  }
+  char32_t cp = lead & (0xFF >> (length + 1));
+  for (std::size_t i = 1; i < length; ++i)
+    cp = (cp << 6) | (static_cast<unsigned char>(b[i]) & 0x3F);
+  // The character as the PC keyboard would give it, where code page 437 has it above ASCII (so
+  // that no typed glyph turns into a control key such as Esc).
+  const int byte = cp437_of(cp);
+  if (byte >= 0x80) return {length, KeyText(1, char(byte))};
+  return {length, other_key};
+}
+
+KeyDecoder::Parsed KeyDecoder::parse_escape(std::string_view b, bool flush) const {
+  if (b.size() == 1) return flush ? Parsed{1, esc_key} : Parsed{};
+  const char second = b[1];
+  if (second == '[') return parse_csi(b, flush);
+  if (second == 'O') return parse_ss3(b, flush);
+  if (second == esc) {
+    // ESC ESC [ ... is Alt with a cursor key (rxvt); otherwise the first ESC was an Esc.
+    if (b.size() == 2) return flush ? Parsed{1, esc_key} : Parsed{};
+    if (b[2] == '[' || b[2] == 'O') {
+      const Parsed inner = parse_escape(b.substr(1), flush);
+      if (inner.length == 0) return {};
+      return {inner.length + 1, other_key};
+    }
+    return {1, esc_key};
+  }
+  // Alt with a key: ESC and the key's bytes, one key.
+  const auto c = static_cast<unsigned char>(second);
+  if (options_.utf8 && c >= 0x80) {
+    const Parsed inner = parse_utf8(b.substr(1), flush);
+    if (inner.length == 0) return {};
+    return {inner.length + 1, other_key};
+  }
+  return {2, other_key};
+}
+
+KeyDecoder::Parsed KeyDecoder::parse_csi(std::string_view b, bool flush) const {
+  std::size_t i = 2;
+  if (i == b.size()) return flush ? Parsed{b.size(), other_key} : Parsed{};
+  if (b[i] == '[') {  // Linux console F1-F5: ESC [ [ A .. E
+    if (b.size() < 4) return flush ? Parsed{b.size(), other_key} : Parsed{};
+    const char f = b[3];
+    if (f >= 'A' && f <= 'E')
+      return {4, extended_key(static_cast<unsigned char>(scan::f1 + f - 'A'))};
+    return {4, other_key};
+  }
+  if (b[i] == 'M') {  // a mouse report of the old form: three raw bytes follow
+    if (b.size() < 6) return flush ? Parsed{b.size(), other_key} : Parsed{};
+    return {6, other_key};
+  }
+  while (i < b.size() && b[i] >= 0x30 && b[i] <= 0x3F) ++i;
+  while (i < b.size() && b[i] >= 0x20 && b[i] <= 0x2F && b[i] != '$') ++i;
+  if (i >= longest_sequence) return {i, other_key};
+  if (i == b.size()) return flush ? Parsed{b.size(), other_key} : Parsed{};
+  const auto final = static_cast<unsigned char>(b[i]);
+  // rxvt ends its Shift forms with '$' (ESC [ 5 $); anything else outside the final range is not
+  // part of the sequence.
+  if (final != '$' && (final < 0x40 || final > 0x7E)) return {i, other_key};
+  const std::size_t length = i + 1;
+  std::string_view params = b.substr(2, i - 2);
+  const char prefix = params.empty() ? '\0' : params[0];
+  if (prefix == '?' && (final == 'u' || final == 'c')) return {length, {}, true};
+  if (prefix == '<' || prefix == '=' || prefix == '>' || prefix == '?') return {length, other_key};
+  if (params.find_first_of(" !\"#%&'()*+,-./") != std::string_view::npos)
+    return {length, other_key};
+
+  const std::vector<int> n = numbers_of(params, 1);
+  const int first = n[0];
+  const int modifier = n.size() > 1 ? n[1] : 1;
+  const bool ctrl = modifier >= 1 && ((modifier - 1) & 4) != 0;
+  switch (final) {
+    case '~':
+      if (first == 200 && n.size() == 1) return {length, {}, false, true};
+      if (n.size() > 2 || modifier < 1) return {length, other_key};
+      if (modifier == 1) return {length, tilde_key(first, false)};
+      if (modifier == 5) return {length, tilde_key(first, true)};
+      return {length, other_key};
+    case '^':  // rxvt: Ctrl with Home, End, PgUp, PgDn
+      return {length, n.size() == 1 ? tilde_key(first, true) : other_key};
+    case 'u': {  // the kitty keyboard protocol
+      const bool only_ctrl_or_none = modifier >= 1 && ((modifier - 1) & ~4) == 0;
+      if (first == 27 && modifier == 1) return {length, esc_key};
+      if ((first == 'c' || first == 'C') && ctrl && only_ctrl_or_none) return {length, ctrl_c_key};
+      if ((first == 'z' || first == 'Z') && ctrl && only_ctrl_or_none) return {length, ctrl_z_key};
+      return {length, other_key};
+    }
+    default:
+      break;
+  }
+  const int cursor = plain_cursor_scan(static_cast<char>(final));
+  if (cursor < 0 || n.size() > 2) return {length, other_key};
+  if (params.empty() || (n.size() == 2 && first == 1 && modifier == 1))
+    return {length, extended_key(static_cast<unsigned char>(cursor))};
+  // Ctrl+Left/Right: ESC [ 1 ; 5 D, and the older ESC [ 5 D.
+  if ((n.size() == 2 && first == 1 && modifier == 5) || (n.size() == 1 && first == 5))
+    return {length, ctrl_cursor_key(static_cast<char>(final))};
+  return {length, other_key};
+}
+
+KeyDecoder::Parsed KeyDecoder::parse_ss3(std::string_view b, bool flush) const {
+  std::size_t i = 2;
+  while (i < b.size() && ((b[i] >= '0' && b[i] <= '9') || b[i] == ';')) ++i;
+  if (i >= longest_sequence) return {i, other_key};
+  if (i == b.size()) return flush ? Parsed{b.size(), other_key} : Parsed{};
+  const auto final = static_cast<unsigned char>(b[i]);
+  if (final < 0x40 || final > 0x7E) return {i, other_key};
+  const std::size_t length = i + 1;
+  const std::string_view params = b.substr(2, i - 2);
+  const int modifier = params.empty() ? 1 : numbers_of(params, 1).back();
+  switch (final) {
+    case 'c':
+      return {length, params.empty() ? extended_key(scan::ctrl_right) : other_key};  // rxvt
+    case 'd':
+      return {length, params.empty() ? extended_key(scan::ctrl_left) : other_key};  // rxvt
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return {length, params.empty()
+                          ? extended_key(static_cast<unsigned char>(scan::f1 + final - 'P'))
+                          : other_key};
+    default:
+      break;
+  }
+  const int cursor = plain_cursor_scan(static_cast<char>(final));
+  if (cursor < 0) return {length, other_key};
+  if (modifier == 5) return {length, ctrl_cursor_key(static_cast<char>(final))};
+  if (modifier != 1) return {length, other_key};
+  if (options_.ss3_arrows_are_ctrl && (final == 'C' || final == 'D'))
+    return {length, ctrl_cursor_key(static_cast<char>(final))};
+  return {length, extended_key(static_cast<unsigned char>(cursor))};
+}
+
+}  // namespace ziruda

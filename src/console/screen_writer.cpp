@@ -1,0 +1,366 @@
+#include "console/screen_writer.h"
+
+#include <algorithm>
+
+#include "console/cp437.h"
+
+namespace ziruda {
+
+namespace {
+
+constexpr int first_page_row = 2, last_page_row = 24;
+
+// The PC palette: colours 0 to 15 as the colour adapter shows them.
+constexpr uint32_t pc_palette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                     0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                     0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// A PC colour's ANSI number: the PC counts blue as bit 0 and red as bit 2, ANSI the other way.
+int ansi_of(int pc) {
+  return (pc & 0x0A) | ((pc & 1) << 2) | ((pc & 4) >> 2);
+}
+
+std::string ascii_stand_in(char32_t c) {
+  if (c < 0x80) return std::string(1, char(c));
+  switch (c) {
+    case 0x00A0:
+      return " ";
+    case 0x2500:
+    case 0x2550:
+      return "-";
+    case 0x2502:
+    case 0x2551:
+      return "|";
+    case 0x2190:
+    case 0x25C4:
+      return "<";
+    case 0x2192:
+    case 0x25BA:
+      return ">";
+    case 0x2191:
+    case 0x25B2:
+      return "^";
+    case 0x2193:
+    case 0x25BC:
+      return "v";
+    default:
+      break;
+  }
+  if (c >= 0x2500 && c <= 0x257F) return "+";  // corners, tees and crossings of the box lines
+  return "?";
+}
+
+std::string number(int n) {
+  return std::to_string(n);
+}
+
+}  // namespace
+
+std::string glyph_text(uint8_t character, bool utf8) {
+  const char32_t c = cp437_to_unicode[character];
+  // Control codes never reach the terminal: the table gives every byte below 32 a glyph.
+  return utf8 ? utf8_of(c) : ascii_stand_in(c);
+}
+
+ScreenWriter::ScreenWriter(const WriterOptions& options) : options_(options) {
+  for (int i = 0; i < 256; ++i) glyphs_[i] = glyph_text(static_cast<uint8_t>(i), options.utf8);
+}
+
+ScreenWriter::Look ScreenWriter::look_of(uint8_t attribute) const {
+  Look look;
+  const int fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
+  look.blink = (attribute & 0x80) != 0;
+  switch (options_.colours) {
+    case ColourDepth::ansi16:
+      look.fg = fg < 8 ? ansi_of(fg) : 8 + ansi_of(fg - 8);
+      look.bg = ansi_of(bg);
+      break;
+    case ColourDepth::truecolor:
+      look.fg = 256 + static_cast<int>(pc_palette[fg]);
+      look.bg = 256 + static_cast<int>(pc_palette[bg]);
+      break;
+    case ColourDepth::mono:
+      // As the monochrome adapter shows it: black on light grey is reverse, black on black
+      // invisible (drawn as a blank), a foreground of 1 underlined, bit 3 bright.
+      if ((fg & 7) == 0 && bg == 7) {
+        look.reverse = true;
+        look.bold = (fg & 8) != 0;
+      } else if ((fg & 7) != 0 || bg != 0) {
+        look.bold = (fg & 8) != 0;
+        look.underline = (fg & 7) == 1;
+      }
+      break;
+  }
+  return look;
+}
+
+const std::string& ScreenWriter::glyph_of(Cell cell) const {
+  if (options_.colours == ColourDepth::mono && (cell.attribute & 0x77) == 0x00) return glyphs_[' '];
+  return glyphs_[cell.character];
+}
+
+namespace {
+
+void add_colour(std::string& parts, int colour, bool foreground) {
+  if (!parts.empty()) parts += ';';
+  if (colour < 0) {
+    parts += foreground ? "39" : "49";
+  } else if (colour >= 256) {
+    const int rgb = colour - 256;
+    parts += foreground ? "38;2;" : "48;2;";
+    parts +=
+        number((rgb >> 16) & 0xFF) + ";" + number((rgb >> 8) & 0xFF) + ";" + number(rgb & 0xFF);
+  } else if (colour < 8) {
+    parts += number((foreground ? 30 : 40) + colour);
+  } else {
+    parts += number((foreground ? 90 : 100) + colour - 8);
+  }
+}
+
+void add_flag(std::string& parts, bool on, const char* set, const char* reset) {
+  if (!parts.empty()) parts += ';';
+  parts += on ? set : reset;
+}
+
+}  // namespace
+
+void ScreenWriter::set_look(State& st, uint8_t attribute, std::string& out) const {
+  const Look want = look_of(attribute);
+  if (st.look_known && st.look == want) return;
+  // From the reset state: everything that differs from the terminal's defaults.
+  std::string full = "0";
+  if (want.fg >= 0) add_colour(full, want.fg, true);
+  if (want.bg >= 0) add_colour(full, want.bg, false);
+  if (want.bold) full += ";1";
+  if (want.underline) full += ";4";
+  if (want.blink) full += ";5";
+  if (want.reverse) full += ";7";
+  std::string changes;
+  if (st.look_known) {
+    const Look& had = st.look;
+    if (want.fg != had.fg) add_colour(changes, want.fg, true);
+    if (want.bg != had.bg) add_colour(changes, want.bg, false);
+    // SGR 22 ends bold and faint alike.
+    if (want.bold != had.bold) add_flag(changes, want.bold, "1", "22");
+    if (want.underline != had.underline) add_flag(changes, want.underline, "4", "24");
+    if (want.blink != had.blink) add_flag(changes, want.blink, "5", "25");
+    if (want.reverse != had.reverse) add_flag(changes, want.reverse, "7", "27");
+  }
+  const std::string& parts = (!st.look_known || full.size() < changes.size()) ? full : changes;
+  out += "\x1b[";
+  out += parts == "0" ? "" : parts;
+  out += 'm';
+  st.look = want;
+  st.look_known = true;
+}
+
+void ScreenWriter::move_to(State& st, int row, int column, std::string& out) const {
+  if (st.row == row && st.column == column && !st.pending_wrap) return;
+  std::string best = "\x1b[";
+  if (row != 1 || column != 1) best += number(row);
+  if (column != 1) best += ";" + number(column);
+  best += 'H';
+  auto consider = [&](std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (st.row != 0 && st.column != 0) {
+    if (column == 1 && row >= st.row) consider("\r" + std::string(std::size_t(row - st.row), '\n'));
+    if (row == st.row && !st.pending_wrap) {
+      if (column > st.column) {
+        const int n = column - st.column;
+        consider(n == 1 ? std::string("\x1b[C") : "\x1b[" + number(n) + "C");
+        // Writing the cells in between again, when they are known and in the current look.
+        std::string again;
+        bool usable = st.look_known;
+        for (int c = st.column; usable && c < column; ++c) {
+          const int32_t shown = st.cells[std::size_t(Screen::offset(row, c) / 2)];
+          if (shown < 0 || !(look_of(uint8_t(shown & 0xFF)) == st.look)) {
+            usable = false;
+            break;
+          }
+          again += glyph_of({uint8_t(shown >> 8), uint8_t(shown & 0xFF)});
+          if (again.size() >= best.size()) usable = false;
+        }
+        if (usable) consider(again);
+      } else if (column < st.column) {
+        const int n = st.column - column;
+        consider(n == 1 ? std::string("\x1b[D") : "\x1b[" + number(n) + "D");
+      }
+    }
+  }
+  out += best;
+  st.row = row;
+  st.column = column;
+  st.pending_wrap = false;
+}
+
+void ScreenWriter::put(State& st, int row, int column, Cell cell, std::string& out) const {
+  move_to(st, row, column, out);
+  set_look(st, cell.attribute, out);
+  out += glyph_of(cell);
+  st.cells[std::size_t(Screen::offset(row, column) / 2)] = cell.character << 8 | cell.attribute;
+  if (column >= shown_columns()) {
+    // The cursor stays on the last column with a wrap pending; only an absolute move, or a
+    // carriage return, is sure to land where it is meant to from there. A terminal without
+    // that pending state has wrapped already: its cursor is somewhere else.
+    st.pending_wrap = true;
+    if (!options_.last_column_holds) st.row = st.column = 0;
+  } else {
+    st.column = column + 1;
+  }
+}
+
+// The bottom right cell of a terminal that would scroll when it is written: the glyph goes into
+// column 79, an inserted blank pushes it to column 80, and column 79 is written again.
+void ScreenWriter::put_last_cell(State& st, const Screen& next, std::string& out) const {
+  const int row = shown_rows(), column = shown_columns();
+  const Cell last = next.cell(row, column);
+  const Cell before = next.cell(row, column - 1);
+  move_to(st, row, column - 1, out);
+  set_look(st, last.attribute, out);
+  out += glyph_of(last);
+  out += "\x1b[D\x1b[@";
+  set_look(st, before.attribute, out);
+  out += glyph_of(before);
+  st.cells[std::size_t(Screen::offset(row, column) / 2)] = last.character << 8 | last.attribute;
+  st.cells[std::size_t(Screen::offset(row, column - 1) / 2)] =
+      before.character << 8 | before.attribute;
+  st.column = column;
+  st.pending_wrap = true;
+}
+
+void ScreenWriter::emit_cells(State& st, const Screen& next, std::string& out) const {
+  // Cells beyond a terminal smaller than the page are left out: written, they would wrap and
+  // scroll.
+  const int rows = shown_rows(), columns = shown_columns();
+  const bool guard_last = !options_.last_column_holds && options_.terminal_rows <= screen_rows &&
+                          options_.terminal_columns <= options_.columns;
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= columns; ++c) {
+      const Cell want = next.cell(r, c);
+      const int32_t have = st.cells[std::size_t(Screen::offset(r, c) / 2)];
+      if (have == (want.character << 8 | want.attribute)) continue;
+      if (guard_last && r == rows && c >= columns - 1) {
+        put_last_cell(st, next, out);
+        break;
+      }
+      put(st, r, c, want, out);
+    }
+  }
+}
+
+void ScreenWriter::place_cursor(State& st, const Screen& next, std::string& out) const {
+  if (next.cursor_on_screen() && next.cursor_row <= shown_rows()) {
+    move_to(st, next.cursor_row, std::min(next.cursor_column, shown_columns()), out);
+    if (st.cursor_visible != 1) out += "\x1b[?25h";
+    st.cursor_visible = 1;
+  } else {
+    if (st.cursor_visible != 0) out += "\x1b[?25l";
+    st.cursor_visible = 0;
+  }
+}
+
+void ScreenWriter::scroll_page(State& st, int shift, std::string& out) const {
+  // The region's setting and its reset both send the cursor home.
+  out += "\x1b[" + number(first_page_row) + ";" + number(last_page_row) + "r";
+  if (shift > 0) {
+    out += "\x1b[" + number(last_page_row) + "H";
+    out +=
+        std::string(std::size_t(shift), '\n');  // a line feed on the region's last row scrolls it
+  } else {
+    out += "\x1b[" + number(first_page_row) + "H";
+    for (int i = 0; i < -shift; ++i) out += "\x1bM";  // reverse index on its first row
+  }
+  out += "\x1b[r";
+  st.row = 1;
+  st.column = 1;
+  st.pending_wrap = false;
+  auto row_cells = [&](int row) { return st.cells.begin() + Screen::offset(row, 1) / 2; };
+  const int n = std::abs(shift);
+  if (shift > 0) {
+    std::move(row_cells(first_page_row + n), row_cells(last_page_row + 1),
+              row_cells(first_page_row));
+    std::fill(row_cells(last_page_row + 1 - n), row_cells(last_page_row + 1), -1);
+  } else {
+    std::move_backward(row_cells(first_page_row), row_cells(last_page_row + 1 - n),
+                       row_cells(last_page_row + 1));
+    std::fill(row_cells(first_page_row), row_cells(first_page_row + n), -1);
+  }
+}
+
+std::string ScreenWriter::frame(const Screen& next) {
+  std::string out;
+  if (!state_.known) {
+    state_ = State{};
+    state_.known = true;
+    state_.cells.fill(-1);
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    state_.row = 1;
+    state_.column = 1;
+    emit_cells(state_, next, out);
+    place_cursor(state_, next, out);
+    return out;
+  }
+  // The page moved up or down: rows 2 to 24 of the new page are rows of the old one, shifted.
+  State best_state = state_;
+  emit_cells(best_state, next, out);
+  place_cursor(best_state, next, out);
+  // Setting and resetting the region alone takes about 20 bytes: a smaller change is never
+  // cheaper by scrolling (this also keeps the unchanged frames of the key loop cheap).
+  constexpr std::size_t least_scroll_bytes = 24;
+  if (out.size() > least_scroll_bytes && options_.columns == screen_columns &&
+      options_.terminal_rows >= screen_rows) {
+    auto same_row = [&](int new_row, int old_row) {
+      for (int c = 1; c <= screen_columns; ++c) {
+        const Cell want = next.cell(new_row, c);
+        if (state_.cells[std::size_t(Screen::offset(old_row, c) / 2)] !=
+            (want.character << 8 | want.attribute))
+          return false;
+      }
+      return true;
+    };
+    const int page = last_page_row - first_page_row + 1;
+    for (int shift = -(page - 1); shift <= page - 1; ++shift) {
+      if (shift == 0) continue;
+      int matching = 0;
+      for (int r = first_page_row; r <= last_page_row; ++r) {
+        const int old_row = r + shift;
+        if (old_row >= first_page_row && old_row <= last_page_row && same_row(r, old_row))
+          ++matching;
+      }
+      if (matching == 0 || matching * 2 < page - std::abs(shift)) continue;
+      State st = state_;
+      std::string candidate;
+      scroll_page(st, shift, candidate);
+      emit_cells(st, next, candidate);
+      place_cursor(st, next, candidate);
+      if (candidate.size() < out.size()) {
+        out = std::move(candidate);
+        best_state = st;
+      }
+    }
+  }
+  state_ = best_state;
+  return out;
+}
+
+std::string ScreenWriter::last_frame(const Screen& screen, int terminal_rows) {
+  Screen shown = screen;
+  if (!shown.cursor_on_screen()) {
+    // Parked below the page: the row under it where the terminal has one, else the last row.
+    shown.cursor_row = screen_rows;
+    shown.cursor_column = 1;
+  }
+  state_.cursor_visible = -1;  // shown in any case: the terminal's user needs it now
+  std::string out = frame(shown);
+  if (!screen.cursor_on_screen() && terminal_rows > screen_rows) {
+    out += "\x1b[" + number(screen_rows + 1) + "H";
+    state_.row = screen_rows + 1;
+    state_.column = 1;
+  }
+  out += "\x1b[0m";
+  state_.look_known = false;
+  return out;
+}
+
+}  // namespace ziruda

@@ -1,0 +1,87 @@
+#pragma once
+// The text page turned into the bytes a terminal needs to show it: only the cells that differ
+// from what the terminal shows already, with the fewest cursor moves and colour changes, a
+// vertical shift of the page done by scrolling rows 2 to 24 where that is shorter.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/screen.h"
+
+namespace ziruda {
+
+enum class ColourDepth {
+  mono,       // the monochrome adapter's looks: normal, bright, underline, reverse, invisible
+  ansi16,     // the 16 colours by number (the terminal's theme decides their shades)
+  truecolor,  // the PC palette itself, 24-bit
+};
+
+struct WriterOptions {
+  ColourDepth colours = ColourDepth::ansi16;
+  bool utf8 = true;  // else every glyph without an ASCII form gets an ASCII stand-in
+  int columns = 80;  // columns of the page shown (40 in the 40-column modes)
+  // The terminal keeps the cursor on the last column after writing there (terminfo xenl): the
+  // last cell can be written without scrolling.
+  bool last_column_holds = true;
+  int terminal_rows = 25, terminal_columns = 80;
+};
+
+// The text a glyph is shown as: its UTF-8 form, or its ASCII stand-in.
+std::string glyph_text(uint8_t character, bool utf8);
+
+class ScreenWriter {
+ public:
+  explicit ScreenWriter(const WriterOptions& options);
+
+  // The bytes that turn what the terminal shows into `next`. The first frame, and the first after
+  // repaint_all(), clears the terminal and draws every cell.
+  std::string frame(const Screen& next);
+  // The terminal's contents can no longer be trusted (a resize, a resume).
+  void repaint_all() { state_.known = false; }
+  // The terminal has a new size: everything is drawn again, as much as fits.
+  void resize_terminal(int rows, int columns) {
+    options_.terminal_rows = rows;
+    options_.terminal_columns = columns;
+    repaint_all();
+  }
+  // The last frame: `screen` with the cursor shown at its position (below the page when it is
+  // parked there), colours back to the terminal's own.
+  std::string last_frame(const Screen& screen, int terminal_rows);
+
+ private:
+  struct Look {
+    int fg = -1, bg = -1;  // ANSI index, or 256 + 0xRRGGBB, or -1 the terminal's default
+    bool bold = false, underline = false, reverse = false, blink = false;
+    bool operator==(const Look&) const = default;
+  };
+  // What the terminal shows, as far as the writer knows it.
+  struct State {
+    bool known = false;
+    std::array<int32_t, page_bytes / 2> cells{};  // character << 8 | attribute, -1 unknown
+    int row = 0, column = 0;                      // 0: unknown
+    bool pending_wrap = false;
+    bool look_known = false;
+    Look look;
+    int cursor_visible = -1;
+  };
+
+  int shown_rows() const { return std::min(screen_rows, options_.terminal_rows); }
+  int shown_columns() const { return std::min(options_.columns, options_.terminal_columns); }
+  Look look_of(uint8_t attribute) const;
+  const std::string& glyph_of(Cell cell) const;
+  void emit_cells(State& st, const Screen& next, std::string& out) const;
+  void move_to(State& st, int row, int column, std::string& out) const;
+  void set_look(State& st, uint8_t attribute, std::string& out) const;
+  void put(State& st, int row, int column, Cell cell, std::string& out) const;
+  void put_last_cell(State& st, const Screen& next, std::string& out) const;
+  void place_cursor(State& st, const Screen& next, std::string& out) const;
+  // Scroll rows 2 to 24 by `shift` rows (up when positive) and forget the rows it brings in.
+  void scroll_page(State& st, int shift, std::string& out) const;
+
+  WriterOptions options_;
+  std::array<std::string, 256> glyphs_;
+  State state_;
+};
+
+}  // namespace ziruda

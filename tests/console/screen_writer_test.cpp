@@ -1,0 +1,340 @@
+#include "console/screen_writer.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <random>
+
+#include "console/cp437.h"
+#include "support/pty_harness.h"
+
+namespace ziruda {
+namespace {
+
+// A terminal that frames are played into, read back cell by cell.
+class Terminal {
+ public:
+  explicit Terminal(int rows = 25, int columns = 80) : vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Terminal() { vterm_free(vt_); }
+  void play(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  VTermScreenCell cell(int row, int column) const {
+    VTermScreenCell c;
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
+    return c;
+  }
+  VTermPos cursor() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+  }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+int ansi_of(int pc) {
+  return (pc & 0x0A) | ((pc & 1) << 2) | ((pc & 4) >> 2);
+}
+
+// Does the terminal show `screen` as the 16-colour writer means it?
+testing::AssertionResult shows(const Terminal& t, const Screen& screen) {
+  for (int r = 1; r <= screen_rows; ++r) {
+    for (int c = 1; c <= screen_columns; ++c) {
+      const Cell want = screen.cell(r, c);
+      const VTermScreenCell got = t.cell(r, c);
+      const char32_t ch = got.chars[0] == 0 ? U' ' : char32_t(got.chars[0]);
+      const int fg = want.attribute & 15, bg = (want.attribute >> 4) & 7;
+      const int want_fg = fg < 8 ? ansi_of(fg) : 8 + ansi_of(fg - 8);
+      if (ch != cp437_to_unicode[want.character] || !VTERM_COLOR_IS_INDEXED(&got.fg) ||
+          got.fg.indexed.idx != want_fg || !VTERM_COLOR_IS_INDEXED(&got.bg) ||
+          got.bg.indexed.idx != ansi_of(bg) || bool(got.attrs.blink) != bool(want.attribute & 0x80))
+        return testing::AssertionFailure() << "cell " << r << "," << c << " differs";
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// A page of rows 2 to 24 showing lines `first` onwards, each line's text and colours its own.
+Screen numbered_page(int first) {
+  Screen s;
+  for (int r = 2; r <= 24; ++r) {
+    const int line = first + r - 2;
+    const std::string text = "line " + std::to_string(line) + " of the document ";
+    for (int c = 1; c <= 80; ++c) {
+      const char filler = char('a' + (line * 7 + c * 3) % 26);
+      s.put(
+          r, c,
+          {uint8_t(c <= int(text.size()) ? text[c - 1] : filler), uint8_t(line % 3 ? 0x07 : 0x1E)});
+    }
+  }
+  for (int c = 1; c <= 80; ++c) {
+    s.put(1, c, {'=', 0x70});
+    s.put(25, c, {'-', 0x70});
+  }
+  s.cursor_row = 26;
+  return s;
+}
+
+TEST(ScreenWriter, TheFirstFrameClearsAndAnUnchangedFrameSendsNothing) {
+  ScreenWriter w({});
+  Terminal t;
+  t.play("some text the shell left");
+  const Screen s = numbered_page(1);
+  const std::string first = w.frame(s);
+  EXPECT_EQ(first.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  t.play(first);
+  EXPECT_TRUE(shows(t, s));
+  EXPECT_EQ(w.frame(s), "");
+}
+
+TEST(ScreenWriter, OnlyChangedCellsAreSent) {
+  ScreenWriter w({});
+  Terminal t;
+  Screen s = numbered_page(1);
+  t.play(w.frame(s));
+  s.put(3, 10, {'X', 0x07});
+  s.put(3, 12, {'Y', 0x07});
+  s.put(20, 70, {'Z', 0x4F});
+  const std::string bytes = w.frame(s);
+  t.play(bytes);
+  EXPECT_TRUE(shows(t, s));
+  // Two cursor moves, two colour changes, four glyphs (the unchanged cell between X and Y is
+  // cheaper written again than skipped).
+  EXPECT_LE(bytes.size(), 36u) << testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find("X"), std::string::npos);
+  EXPECT_EQ(bytes.find("line"), std::string::npos);
+}
+
+void random_changes(const WriterOptions& options);
+
+TEST(ScreenWriter, RandomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
+  for (const bool holds : {true, false}) {
+    WriterOptions options;
+    options.last_column_holds = holds;
+    random_changes(options);
+  }
+}
+
+void random_changes(const WriterOptions& options) {
+  ScreenWriter w(options);
+  Terminal t;
+  std::mt19937 random(99);
+  Screen s;
+  for (int round = 0; round < 300; ++round) {
+    const int changes = int(random() % 60);
+    for (int i = 0; i < changes; ++i)
+      s.put(1 + int(random() % 25), 1 + int(random() % 80),
+            {uint8_t(random() % 256), uint8_t(random() % 256)});
+    if (round % 7 == 0) {
+      // The page shifted, as Up, Down, PgUp and PgDn shift it.
+      const int shift = int(random() % 45) - 22;
+      Screen moved = s;
+      for (int r = 2; r <= 24; ++r)
+        for (int c = 1; c <= 80; ++c)
+          if (r + shift >= 2 && r + shift <= 24) moved.put(r, c, s.cell(r + shift, c));
+      s = moved;
+    }
+    s.cursor_row = 1 + int(random() % 26);
+    s.cursor_column = 1 + int(random() % 80);
+    t.play(w.frame(s));
+    ASSERT_TRUE(shows(t, s)) << "round " << round;
+    if (s.cursor_on_screen()) {
+      EXPECT_EQ(t.cursor().row, s.cursor_row - 1);
+      EXPECT_EQ(t.cursor().col, s.cursor_column - 1);
+    }
+  }
+}
+
+TEST(ScreenWriter, OneLineScrollSendsFarFewerBytesThanARepaint) {
+  struct Case {
+    const char* what;
+    int from, to;
+  } cases[] = {{"Down", 1, 2}, {"Up", 2, 1}, {"ten lines on", 1, 11}, {"ten lines back", 11, 1}};
+  for (const Case& c : cases) {
+    ScreenWriter w({});
+    Terminal t;
+    t.play(w.frame(numbered_page(c.from)));
+    const Screen next = numbered_page(c.to);
+    const std::string scrolled = w.frame(next);
+    t.play(scrolled);
+    EXPECT_TRUE(shows(t, next)) << c.what;
+    EXPECT_NE(scrolled.find("\x1b[2;24r"), std::string::npos) << c.what;
+    EXPECT_NE(scrolled.find("\x1b[r"), std::string::npos) << c.what << ": region restored";
+
+    // The same change drawn without the scrolling region.
+    ScreenWriter fresh({});
+    Screen unrelated = numbered_page(1000);
+    fresh.frame(unrelated);
+    const std::string repainted = fresh.frame(next);
+    if (std::abs(c.to - c.from) == 1)
+      EXPECT_LT(scrolled.size() * 5, repainted.size()) << c.what;
+    else
+      EXPECT_LT(scrolled.size(), repainted.size()) << c.what;
+  }
+}
+
+TEST(ScreenWriter, ColoursMapToTheTerminalsPalettes) {
+  struct Case {
+    ColourDepth colours;
+    uint8_t attribute;
+    const char* sgr;
+  } cases[] = {
+      {ColourDepth::ansi16, 0x07, "0;37;40"},
+      {ColourDepth::ansi16, 0x1E, "0;93;44"},    // yellow on blue
+      {ColourDepth::ansi16, 0x4F, "0;97;41"},    // white on red
+      {ColourDepth::ansi16, 0x06, "0;33;40"},    // brown
+      {ColourDepth::ansi16, 0x75, "0;35;47"},    // magenta on light grey
+      {ColourDepth::ansi16, 0x63, "0;36;43"},    // cyan on brown
+      {ColourDepth::ansi16, 0x9C, "0;91;44;5"},  // blinking light red on blue
+      {ColourDepth::truecolor, 0x06, "0;38;2;170;85;0;48;2;0;0;0"},
+      {ColourDepth::truecolor, 0x1E, "0;38;2;255;255;85;48;2;0;0;170"},
+      {ColourDepth::mono, 0x07, ""},
+      {ColourDepth::mono, 0x0F, "0;1"},
+      {ColourDepth::mono, 0x01, "0;4"},
+      {ColourDepth::mono, 0x09, "0;1;4"},
+      {ColourDepth::mono, 0x70, "0;7"},
+      {ColourDepth::mono, 0x87, "0;5"},
+  };
+  for (const Case& c : cases) {
+    WriterOptions options;
+    options.colours = c.colours;
+    ScreenWriter w(options);
+    Screen s;
+    s.put(1, 1, {'x', c.attribute});
+    const std::string frame = w.frame(s);
+    const std::string after_clear = frame.substr(frame.find("\x1b[2J") + 4);
+    EXPECT_EQ(after_clear.rfind(std::string("\x1b[") + c.sgr + "mx", 0), 0u)
+        << int(c.attribute) << ": " << after_clear.substr(0, 40);
+  }
+}
+
+TEST(ScreenWriter, MonochromeInvisibleCellsAreBlanks) {
+  WriterOptions options;
+  options.colours = ColourDepth::mono;
+  ScreenWriter w(options);
+  Screen s;
+  s.put(1, 1, {'x', 0x00});
+  s.put(1, 2, {'y', 0x88});
+  const std::string frame = w.frame(s);
+  EXPECT_EQ(frame.find('x'), std::string::npos);
+  EXPECT_EQ(frame.find('y'), std::string::npos);
+}
+
+TEST(ScreenWriter, NoByteOfThePageReachesTheTerminalRaw) {
+  for (const bool utf8 : {true, false}) {
+    WriterOptions options;
+    options.utf8 = utf8;
+    ScreenWriter w(options);
+    Screen s;
+    for (int i = 0; i < 256; ++i) s.put(1 + i / 80, 1 + i % 80, {uint8_t(i), 0x07});
+    const std::string frame = w.frame(s);
+    EXPECT_EQ(test::first_foreign_control(frame), "") << (utf8 ? "UTF-8" : "ASCII");
+    if (!utf8) {
+      for (const unsigned char c : frame) ASSERT_LT(c, 0x80);
+    }
+  }
+}
+
+TEST(ScreenWriter, GlyphsWithoutAsciiFormGetStandIns) {
+  struct Case {
+    uint8_t byte;
+    const char* utf8;
+    const char* ascii;
+  } cases[] = {
+      {'A', "A", "A"},  {0xC9, "╔", "+"}, {0xCD, "═", "-"}, {0xBA, "║", "|"}, {0xC4, "─", "-"},
+      {0xB3, "│", "|"}, {0xC5, "┼", "+"}, {0x18, "↑", "^"}, {0x19, "↓", "v"}, {0x1A, "→", ">"},
+      {0x1B, "←", "<"}, {0x10, "►", ">"}, {0x82, "é", "?"}, {0x00, " ", " "}, {0xFF, "\u00a0", " "},
+      {0x9B, "¢", "?"}, {0x01, "☺", "?"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(glyph_text(c.byte, true), c.utf8) << int(c.byte);
+    EXPECT_EQ(glyph_text(c.byte, false), c.ascii) << int(c.byte);
+  }
+}
+
+TEST(ScreenWriter, TheLastCellNeverScrollsTheTerminal) {
+  for (const bool holds : {true, false}) {
+    WriterOptions options;
+    options.last_column_holds = holds;
+    ScreenWriter w(options);
+    Terminal t;
+    Screen s = numbered_page(1);
+    s.put(25, 80, {'#', 0x1F});
+    s.cursor_row = 26;
+    t.play(w.frame(s));
+    EXPECT_TRUE(shows(t, s)) << holds;
+    s.put(25, 80, {'%', 0x2F});
+    s.put(25, 79, {'&', 0x2F});
+    t.play(w.frame(s));
+    EXPECT_TRUE(shows(t, s)) << holds;
+  }
+}
+
+TEST(ScreenWriter, TheCursorIsHiddenWhileParkedBelowThePage) {
+  ScreenWriter w({});
+  Terminal t(30, 80);
+  Screen s;
+  s.cursor_row = 26;
+  const std::string hidden = w.frame(s);
+  t.play(hidden);
+  EXPECT_NE(hidden.find("\x1b[?25l"), std::string::npos);
+  s.cursor_row = 24;
+  s.cursor_column = 1;
+  const std::string shown = w.frame(s);
+  t.play(shown);
+  EXPECT_NE(shown.find("\x1b[?25h"), std::string::npos);
+  EXPECT_EQ(w.frame(s), "");
+  s.cursor_row = 26;
+  const std::string last = w.last_frame(s, 30);
+  t.play(last);
+  EXPECT_EQ(t.cursor().row, 25);  // row 26 of the terminal, under the page
+  EXPECT_EQ(t.cursor().col, 0);
+  EXPECT_NE(last.find("\x1b[?25h"), std::string::npos);
+  EXPECT_NE(last.find("\x1b[0m"), std::string::npos);
+}
+
+TEST(ScreenWriter, FortyColumnsShowOnlyTheLeftHalf) {
+  WriterOptions options;
+  options.columns = 40;
+  options.terminal_columns = 60;
+  ScreenWriter w(options);
+  Terminal t(25, 60);
+  Screen s;
+  for (int c = 1; c <= 80; ++c) s.put(12, c, {'a', 0x47});
+  t.play(w.frame(s));
+  EXPECT_EQ(t.cell(12, 40).chars[0], uint32_t('a'));
+  EXPECT_NE(t.cell(12, 41).chars[0], uint32_t('a'));
+  EXPECT_NE(t.cell(13, 1).chars[0], uint32_t('a'));
+}
+
+}  // namespace
+}  // namespace ziruda
+
+namespace ziruda {
+namespace {
+
+TEST(ScreenWriter, ATerminalSmallerThanThePageShowsWhatFitsWithoutScrolling) {
+  for (const bool holds : {true, false}) {
+    WriterOptions options;
+    options.terminal_rows = 20;
+    options.terminal_columns = 60;
+    options.last_column_holds = holds;
+    ScreenWriter w(options);
+    Terminal t(20, 60);
+    Screen s = numbered_page(1);
+    s.cursor_row = 22;  // below the terminal's last row
+    t.play(w.frame(s));
+    for (const int row : {1, 2, 20})
+      for (const int column : {1, 59, 60})
+        EXPECT_EQ(t.cell(row, column).chars[0], cp437_to_unicode[s.cell(row, column).character])
+            << row << "," << column << (holds ? "" : " without xenl");
+  }
+}
+
+}  // namespace
+}  // namespace ziruda

@@ -1,0 +1,392 @@
+// The real program in a pseudo-terminal: what the terminal device itself answers for (the
+// display it reports, clearing and repainting, colours, the terminal's modes on every way out,
+// signals, keys that must not end the program).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/pty_harness.h"
+#include "support/temp_dir.h"
+
+namespace ziruda::test {
+namespace {
+
+const TermColour black = TermColour::of_index(0);
+const TermColour light_grey = TermColour::of_index(7);
+const TermColour ansi_red = TermColour::of_index(1);  // the PC's red (4)
+
+// A folder holding the shipped document, so that the program gets to its key loop.
+struct WithDocument : ::testing::Test {
+  TempDir dir;
+  WithDocument() { dir.write("ZIRUDA.TXT", shipped_document()); }
+
+  PtyOptions options() const {
+    PtyOptions o;
+    o.directory = dir.path();
+    return o;
+  }
+  // Started, in raw mode, its first frame drawn and the program waiting for a key.
+  static void wait_ready(PtyProgram& p) {
+    p.wait_for_raw_mode();
+    p.wait_until([&] { return p.output().find("\x1b[2J") != std::string::npos; },
+                 PtyProgram::default_deadline, "the first frame");
+    p.settle();
+  }
+};
+
+using Snapshot = std::vector<TermCell>;
+
+Snapshot snapshot(const PtyProgram& p) {
+  Snapshot cells;
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) cells.push_back(p.cell(r, c));
+  return cells;
+}
+
+// What a shell had left on the terminal before the program started.
+constexpr const char* shell_text =
+    "\x1b[1;1Hqq-prompt$\x1b[10;30Hqq-output\x1b[25;70Hqq-last\x1b[28;90Hqq-below";
+
+bool all_cells(const PtyProgram& p, const std::function<bool(const TermCell&)>& check) {
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c)
+      if (!check(p.cell(r, c))) return false;
+  return true;
+}
+
+// Every parameter of every SGR sequence in `output`.
+std::vector<int> sgr_numbers(const std::string& output) {
+  std::vector<int> numbers;
+  for (std::size_t at = output.find("\x1b["); at != std::string::npos;
+       at = output.find("\x1b[", at + 1)) {
+    const std::size_t end = output.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || output[end] != 'm') continue;
+    std::string params = output.substr(at + 2, end - at - 2);
+    for (std::size_t from = 0; from <= params.size();) {
+      const std::size_t semi = std::min(params.find(';', from), params.size());
+      if (semi > from) numbers.push_back(std::stoi(params.substr(from, semi - from)));
+      from = semi + 1;
+    }
+  }
+  return numbers;
+}
+
+bool blank_light_grey_on_black(const TermCell& c) {
+  return c.character == U' ' && c.fg == light_grey && c.bg == black && !c.bold && !c.blink;
+}
+
+bool shows_shell_text(const PtyProgram& p) {
+  for (int r = 1; r <= 30; ++r) {
+    const std::string text = p.row_text(r);
+    if (text.find("qq-") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(WithDocument, TheStartClearsTheTerminalAndEscEndsWithTheModesRestored) {
+  PtyOptions o = options();
+  o.rows = 30;
+  o.columns = 100;
+  PtyProgram p(o);
+  p.scribble(shell_text);
+  wait_ready(p);
+  EXPECT_FALSE(shows_shell_text(p)) << p.dump();
+  EXPECT_EQ(p.cell(12, 40).bg, black) << "the page's colours, not the terminal's own";
+  p.send("\x1b");
+  const ExitStatus status = p.wait_exit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+  EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
+  EXPECT_TRUE(p.cursor_visible());
+  EXPECT_EQ(p.output().find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
+  EXPECT_EQ(first_foreign_control(p.output()), "");
+}
+
+TEST_F(WithDocument, FortyColumnRefusalOnANarrowTerminal) {
+  PtyOptions o = options();
+  o.columns = 60;
+  PtyProgram p(o);
+  p.scribble(shell_text);
+  const ExitStatus status = p.wait_exit();
+  EXPECT_TRUE(status.exited && status.code == 1) << describe(status) << p.dump();
+  EXPECT_FALSE(shows_shell_text(p)) << p.dump();
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 40; ++c)
+      if (r != 12 || c > 36) {
+        EXPECT_TRUE(blank_light_grey_on_black(p.cell(r, c))) << r << "," << c;
+      }
+  EXPECT_EQ(p.row_text(12).substr(0, 36), " You are in a 40-column video mode! ") << p.dump();
+  for (int c = 1; c <= 36; ++c) {
+    EXPECT_EQ(p.cell(12, c).fg, light_grey) << c;
+    EXPECT_EQ(p.cell(12, c).bg, ansi_red) << c;
+  }
+  EXPECT_EQ(p.cell(12, 37).bg, black);
+  EXPECT_EQ(p.row_text(11).find_first_not_of(' '), std::string::npos) << p.dump();
+  EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
+}
+
+TEST_F(WithDocument, UnusableTerminalsGetThePlainRefusalLine) {
+  struct Case {
+    const char* what;
+    int rows;
+    const char* term;
+    bool piped;
+  } cases[] = {
+      {"24 rows", 24, "xterm-256color", false},
+      {"TERM=dumb", 25, "dumb", false},
+      {"TERM unset", 25, "", false},
+      {"TERM unknown", 25, "no-such-terminal", false},
+      {"standard output a pipe", 25, "xterm-256color", true},
+  };
+  for (const Case& c : cases) {
+    PtyOptions o = options();
+    o.rows = c.rows;
+    o.term = c.term;
+    o.stdout_to_pipe = c.piped;
+    PtyProgram p(o);
+    const ExitStatus status = p.wait_exit();
+    EXPECT_TRUE(status.exited && status.code == 1) << c.what << ": " << describe(status);
+    const std::string& text = c.piped ? p.piped_output() : p.output();
+    const std::string line = "You are in an unsupported video mode!";
+    EXPECT_TRUE(text == line + "\n" || text == line + "\r\n") << c.what << ": [" << text << "]";
+    if (c.piped) {
+      EXPECT_EQ(p.output(), "") << c.what;
+    }
+    EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now())) << c.what;
+  }
+}
+
+TEST_F(WithDocument, TheModesAreRestoredOnEveryWayOut) {
+  struct Case {
+    const char* what;
+    std::function<void(PtyProgram&)> end;
+    ExitStatus expected;
+  } cases[] = {
+      {"Esc", [](PtyProgram& p) { p.send("\x1b"); }, {true, 0, 0}},
+      {"Ctrl+C", [](PtyProgram& p) { p.send("\x03"); }, {true, 130, 0}},
+      {"Ctrl+C in the kitty form", [](PtyProgram& p) { p.send("\x1b[99;5u"); }, {true, 130, 0}},
+      {"SIGINT", [](PtyProgram& p) { p.kill(SIGINT); }, {true, 130, 0}},
+      {"SIGTERM", [](PtyProgram& p) { p.kill(SIGTERM); }, {false, -1, SIGTERM}},
+      {"SIGHUP", [](PtyProgram& p) { p.kill(SIGHUP); }, {false, -1, SIGHUP}},
+      {"SIGQUIT", [](PtyProgram& p) { p.kill(SIGQUIT); }, {false, -1, SIGQUIT}},
+  };
+  for (const Case& c : cases) {
+    PtyProgram p(options());
+    wait_ready(p);
+    c.end(p);
+    const ExitStatus status = p.wait_exit();
+    EXPECT_EQ(describe(status), describe(c.expected)) << c.what;
+    EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now())) << c.what;
+    EXPECT_TRUE(p.cursor_visible()) << c.what;
+  }
+}
+
+TEST_F(WithDocument, CtrlCLeavesTheScreenAsItIs) {
+  PtyProgram p(options());
+  wait_ready(p);
+  const std::size_t before = p.output().size();
+  const Snapshot shown = snapshot(p);
+  p.send("\x03");
+  const ExitStatus status = p.wait_exit();
+  EXPECT_TRUE(status.exited && status.code == 130) << describe(status);
+  const std::string after = p.output().substr(before);
+  EXPECT_EQ(after.find("\x1b[2J"), std::string::npos) << "the screen was cleared";
+  EXPECT_TRUE(snapshot(p) == shown) << p.dump();
+}
+
+bool stopped(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string pid_field, name, state;
+  in >> pid_field >> name >> state;
+  return state == "T";
+}
+
+TEST_F(WithDocument, CtrlZGivesTheTerminalBackAndTheResumeRepaints) {
+  PtyProgram p(options());
+  wait_ready(p);
+  const Snapshot shown = snapshot(p);
+  p.kill(SIGTSTP);
+  // What the program wrote before it stopped may still be on its way: the cursor shows then.
+  p.wait_until([&] { return stopped(p.pid()) && p.cursor_visible(); }, PtyProgram::default_deadline,
+               "the stop");
+  EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
+  p.scribble("\x1b[0m\x1b[2J\x1b[5;5Hthe shell wrote here");
+  p.kill(SIGCONT);
+  p.wait_for_raw_mode();
+  p.wait_until([&] { return snapshot(p) == shown; }, PtyProgram::default_deadline, "the repaint");
+  p.send("\x1b");
+  const ExitStatus status = p.wait_exit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+  EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
+}
+
+TEST_F(WithDocument, AResizeRepaintsEverything) {
+  struct Case {
+    int rows, columns;
+  } cases[] = {{25, 80}, {30, 100}};
+  for (const Case& c : cases) {
+    PtyProgram p(options());
+    wait_ready(p);
+    const Snapshot shown = snapshot(p);
+    p.scribble(shell_text);
+    p.resize(c.rows, c.columns);
+    p.wait_until([&] { return snapshot(p) == shown && !shows_shell_text(p); },
+                 PtyProgram::default_deadline, "the repaint");
+    p.send("\x1b");
+    EXPECT_TRUE(p.wait_exit().exited);
+  }
+}
+
+TEST_F(WithDocument, NoColorGivesMonochromeOutput) {
+  PtyOptions o = options();
+  o.environment["NO_COLOR"] = "1";
+  PtyProgram p(o);
+  wait_ready(p);
+  EXPECT_TRUE(all_cells(p, [](const TermCell& c) {
+    return c.fg.kind == TermColour::terminal_default && c.bg.kind == TermColour::terminal_default;
+  })) << p.dump();
+  EXPECT_TRUE(p.cell(1, 5).reverse) << "the status line in the monochrome adapter's reverse";
+  p.send("\x1b");
+  EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+  for (const int n : sgr_numbers(p.output()))
+    EXPECT_TRUE(n < 30 || (n > 49 && n < 90) || n > 107) << "colour parameter " << n;
+}
+
+TEST_F(WithDocument, TruecolorGivesThePcPalette) {
+  PtyOptions o = options();
+  o.environment["COLORTERM"] = "truecolor";
+  PtyProgram p(o);
+  wait_ready(p);
+  p.send("\x1b");
+  EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+  // Esc leaves the screen cleared in light grey on black.
+  EXPECT_EQ(p.cell(12, 40).bg, TermColour::of_rgb(0, 0, 0));
+  EXPECT_EQ(p.cell(12, 40).fg, TermColour::of_rgb(0xAA, 0xAA, 0xAA));
+  EXPECT_NE(p.output().find("38;2;170;170;170"), std::string::npos);
+  EXPECT_EQ(p.output().find("[37"), std::string::npos) << "no indexed colours";
+}
+
+TEST_F(WithDocument, ATerminalWithoutUtf8GetsAsciiStandIns) {
+  PtyOptions o = options();
+  o.environment["LC_ALL"] = "C";
+  PtyProgram p(o);
+  wait_ready(p);
+  EXPECT_NE(p.row_text(25).find("PgDn, ^, v, <, >, Ctrl<(<x10)"), std::string::npos) << p.dump();
+  p.send("\x1b");
+  EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+  for (const unsigned char c : p.output()) ASSERT_LT(c, 0x80);
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(WithDocument, EachToneRingsTheBellOnceOrPlaysOnTheLinuxConsole) {
+  struct Case {
+    const char* term;
+    const char* tone;  // what one tone of 40 Hz for 2 ticks sends
+  } cases[] = {
+      {"xterm-256color", "\a"},
+      {"linux", "\x1b[10;40]\x1b[11;109]\a"},  // a pseudo-terminal has no speaker of its own
+  };
+  for (const Case& c : cases) {
+    PtyOptions o = options();
+    o.term = c.term;
+    PtyProgram p(o);
+    wait_ready(p);
+    p.send("x");  // not a command: the low tone
+    p.wait_until([&] { return count_of(p.output(), c.tone) == 1; }, PtyProgram::default_deadline,
+                 c.term);
+    p.send("y");
+    p.wait_until([&] { return count_of(p.output(), c.tone) == 2; }, PtyProgram::default_deadline,
+                 c.term);
+    p.send("\x1b");
+    EXPECT_EQ(describe(p.wait_exit()), "exit status 0") << c.term;
+    EXPECT_EQ(count_of(p.output(), "\a"), 2u) << c.term;
+    if (std::string(c.term) == "linux") {
+      EXPECT_NE(p.output().rfind("\x1b[10]\x1b[11]"), std::string::npos)
+          << "the bell's own tone back";
+    }
+  }
+}
+
+TEST_F(WithDocument, EscLeavesTheScreenClearedLightGreyOnBlack) {
+  PtyProgram p(options());
+  wait_ready(p);
+  EXPECT_FALSE(all_cells(p, blank_light_grey_on_black)) << "the viewer's frame is drawn";
+  p.send("\x1b");
+  EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+  EXPECT_TRUE(all_cells(p, blank_light_grey_on_black)) << p.dump();
+  EXPECT_EQ(p.cursor_row(), 1);
+  EXPECT_EQ(p.cursor_column(), 1);
+  EXPECT_TRUE(p.cursor_visible());
+}
+
+TEST_F(WithDocument, KeysThatAreNoCommandDoNotEndTheProgram) {
+  const char* inputs[] = {
+      "\x1b[A",                                // Up
+      "\x1b[1;5D",                             // Ctrl+Left
+      "\x1bOP",                                // F1
+      "\x1b[15~",                              // F5
+      "\x1b[<0;10;5M",                         // a mouse report
+      "\x1b[M !!",                             // an old mouse report
+      "\x1b[200~text \x1b with esc\x1b[201~",  // a paste
+      "\x1bx",                                 // Alt+x
+      "\xc3\xa9",                              // a UTF-8 character
+      "\x1b[27;5;9~",                          // a modifyOtherKeys form
+  };
+  PtyProgram p(options());
+  wait_ready(p);
+  for (const char* input : inputs) p.send(input);
+  // A sequence split across writes.
+  p.send("\x1b[");
+  p.send("6~");
+  p.settle();
+  EXPECT_TRUE(p.running()) << p.dump();
+  p.send("\x1b");
+  EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+}
+
+TEST_F(WithDocument, TheKittyKeyboardProtocolMakesEscImmediateAndIsUndoneAtTheEnd) {
+  struct Case {
+    const char* what;
+    bool kitty;
+    const char* esc;
+  } cases[] = {
+      {"kitty terminal, Esc as CSI 27 u", true, "\x1b[27u"},
+      {"kitty terminal, a plain ESC", true, "\x1b"},
+      {"other terminal", false, "\x1b"},
+  };
+  for (const Case& c : cases) {
+    PtyOptions o = options();
+    o.kitty_keyboard = c.kitty;
+    PtyProgram p(o);
+    wait_ready(p);
+    const std::size_t push = p.output().find("\x1b[>1u");
+    EXPECT_EQ(push != std::string::npos, c.kitty) << c.what;
+    p.send(c.esc);
+    EXPECT_EQ(describe(p.wait_exit()), "exit status 0") << c.what;
+    const std::size_t pop = p.output().rfind("\x1b[<u");
+    EXPECT_EQ(pop != std::string::npos, c.kitty) << c.what;
+    if (c.kitty) {
+      EXPECT_GT(pop, push) << c.what;
+    }
+    EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now())) << c.what;
+    EXPECT_EQ(first_foreign_control(p.output()), "") << c.what;
+  }
+}
+
+TEST_F(WithDocument, ATerminalThatGoesAwayEndsTheProgram) {
+  PtyProgram p(options());
+  wait_ready(p);
+  p.hang_up();
+  const ExitStatus status = p.wait_exit();
+  EXPECT_TRUE((status.exited && status.code == 70) || status.signal == SIGHUP) << describe(status);
+}
+
+}  // namespace
+}  // namespace ziruda::test

@@ -1,0 +1,138 @@
+#pragma once
+// The real program in a pseudo-terminal, its output read through libvterm cell by cell.
+//
+//   PtyProgram p({.directory = dir.path()});
+//   p.wait_for_raw_mode();
+//   p.send("\x1b[B");
+//   p.wait_until([&] { return p.row_text(2).starts_with("2"); });
+//
+// Every wait polls about every 10 ms up to a deadline and fails the test with a dump of the
+// screen when the deadline passes; nothing sleeps for a fixed time.
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace ziruda::test {
+
+struct PtyOptions {
+  std::string directory = ".";  // the program's working directory
+  int rows = 25, columns = 80;
+  // The program's whole environment besides PATH, HOME and the sanitizers' options. TERM and
+  // LC_ALL are set unless named here; a value of "" is left out altogether.
+  std::map<std::string, std::string> environment;
+  std::string term = "xterm-256color";
+  bool stdout_to_pipe = false;  // standard output a pipe instead of the terminal
+  // The terminal answers the kitty keyboard protocol's query (as kitty, foot, WezTerm and
+  // recent Alacritty and Ghostty do); libvterm itself does not know the protocol.
+  bool kitty_keyboard = false;
+};
+
+struct TermColour {
+  enum Kind { terminal_default, indexed, rgb } kind = terminal_default;
+  int index = -1;
+  uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const TermColour&) const = default;
+  static TermColour of_index(int i) { return {indexed, i}; }
+  static TermColour of_rgb(uint8_t r, uint8_t g, uint8_t b) { return {rgb, -1, r, g, b}; }
+};
+
+struct TermCell {
+  char32_t character = U' ';  // a never-written cell is a blank
+  TermColour fg, bg;
+  bool bold = false, underline = false, reverse = false, blink = false;
+  bool operator==(const TermCell&) const = default;
+};
+
+struct ExitStatus {
+  bool exited = false;  // else killed by `signal`
+  int code = -1;
+  int signal = 0;
+};
+
+std::string describe(const ExitStatus& status);
+
+class PtyProgram {
+ public:
+  using Duration = std::chrono::milliseconds;
+  static constexpr Duration default_deadline{5000};
+
+  explicit PtyProgram(const PtyOptions& options = {});
+  ~PtyProgram();
+  PtyProgram(const PtyProgram&) = delete;
+  PtyProgram& operator=(const PtyProgram&) = delete;
+
+  // Waits: true when the condition came; on a timeout the test fails with a screen dump.
+  bool wait_until(const std::function<bool()>& condition, Duration deadline = default_deadline,
+                  const std::string& what = "condition");
+  // The terminal has ICANON and ECHO off.
+  bool wait_for_raw_mode(Duration deadline = default_deadline);
+  // Nothing more comes: the program sits in poll or read with no output pending (or, where
+  // that cannot be seen, nothing came for `quiet`).
+  bool settle(Duration quiet = Duration{50}, Duration deadline = default_deadline);
+  // The program has ended; its status.
+  ExitStatus wait_exit(Duration deadline = default_deadline);
+  // The program has not ended (yet).
+  bool running();
+
+  void send(std::string_view bytes);
+  void resize(int rows, int columns);
+  void kill(int signal);
+  // The terminal goes away (its window closed, the connection lost).
+  void hang_up();
+  // Bytes the terminal itself processes, as if something else had drawn on it.
+  void scribble(std::string_view bytes);
+
+  TermCell cell(int row, int column) const;  // from 1
+  std::string row_text(int row) const;       // UTF-8, trailing blanks kept
+  int cursor_row() const;                    // from 1
+  int cursor_column() const;
+  bool cursor_visible() const { return cursor_visible_; }
+  // Everything the program wrote to the terminal so far.
+  const std::string& output() const { return output_; }
+  // What it wrote to standard output when that is a pipe.
+  const std::string& piped_output() const { return piped_; }
+  // The terminal's modes as the program found them, and as they are now.
+  const termios& modes_at_start() const { return modes_at_start_; }
+  termios modes_now() const;
+  pid_t pid() const { return pid_; }
+  std::string dump() const;
+
+ private:
+  void pump(int timeout_ms);
+  bool blocked_in_input() const;
+  int input_pending() const;  // bytes sent that the program has not read yet
+  bool reap();
+
+  int master_ = -1;
+  int slave_ = -1;  // held so that the terminal keeps its modes after the program ends
+  int pipe_ = -1;
+  pid_t pid_ = -1;     // the program
+  pid_t leader_ = -1;  // its session leader
+  std::optional<ExitStatus> status_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  std::string output_, piped_;
+  bool cursor_visible_ = true;
+  termios modes_at_start_{};
+  bool kitty_keyboard_ = false;
+};
+
+// Where `output` holds a control byte or sequence that is not one of those the program sends
+// (cursor moves, colours, clearing, scrolling region, cursor visibility, keyboard queries): a
+// description of the first one, else "".
+std::string first_foreign_control(std::string_view output);
+
+// True when two mode sets agree in every flag and control character that a program changes.
+bool same_modes(const termios& a, const termios& b);
+
+}  // namespace ziruda::test
