@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -42,6 +44,14 @@ char process_state(pid_t pid) {
 long cpu_ticks(pid_t pid) {
   const auto f = process_stat(pid);
   return f.size() < 13 ? -1 : std::stol(f[11]) + std::stol(f[12]);
+}
+
+// Valgrind, when it runs the tests and the viewer (the memcheck run), loses a signal sent
+// before the viewer's exec and does not stop a program that raises SIGTSTP: those cases are
+// left to the plain and sanitizer runs there.
+bool under_valgrind() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
 }
 
 struct Viewer {
@@ -84,6 +94,7 @@ class EndedBySignal : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(EndedBySignal, TerminalModesComeBack) {
   const Ending& e = GetParam();
+  if (e.moment == 0 && under_valgrind()) GTEST_SKIP() << "valgrind loses a signal sent before exec";
   std::mt19937 random(1234u + unsigned(e.signal * 7 + e.moment));
   for (int round = 0; round < 3; ++round) {
     Viewer v;
@@ -116,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Stopped (by a signal from outside, or by Ctrl+Z typed) the viewer gives the terminal back;
 // continued, it takes it again and draws the whole screen anew.
 TEST(StopAndContinue, TerminalGivenBackThenScreenRepainted) {
+  if (under_valgrind()) GTEST_SKIP() << "valgrind does not stop a program that raises SIGTSTP";
   for (const bool typed : {false, true}) {
     Viewer v;
     v.wait_ready();
