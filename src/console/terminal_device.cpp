@@ -113,10 +113,12 @@ TerminalDevice::TerminalDevice() {
     tty_.reset();
     return;
   }
-  const TerminalDescription description = describe_terminal(term, tty_->fd());
+  TerminalDescription description = describe_terminal(term, tty_->fd());
   if (!description.known) {
-    tty_.reset();
-    return;
+    // A terminal this machine has no description of (kitty or foot over ssh, say) is still an
+    // ANSI terminal: eight colours, no promise about the last column, the common key forms.
+    description.colours = 8;
+    description.last_column_holds = false;
   }
   set_up(description, term, utf8_);
 }

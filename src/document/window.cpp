@@ -142,6 +142,18 @@ void place_by_number(State& s, int64_t& index, int64_t& number) {
 
 }  // namespace
 
+void place_window_at_start(State& s) {
+  s.window_at_start = 1;
+  s.window_start = 0;
+  if (s.document_size > window_size) {
+    s.window_at_end = 0;
+    s.window_length = window_size;
+  } else {
+    s.window_at_end = 1;
+    s.window_length = static_cast<int16_t>(s.document_size);
+  }
+}
+
 int last_page_top(const State& s) {
   return s.last_line_form_feed + s.complete_lines - 22;
 }

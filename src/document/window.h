@@ -15,6 +15,9 @@ Step move_window(State& s);
 // Makes requested_index the top line, moving the window when needed; continues with
 // move_window or redraw_page.
 Step move_top_to(State& s);
+// Places the window at the document's start: the whole document when it fits, else its first
+// 32767 bytes (window_start, window_length, window_at_start, window_at_end).
+void place_window_at_start(State& s);
 // The top index of the window's last full page.
 int last_page_top(const State& s);
 // The counting pass of End: total_lines, the line ends of the whole document, read piece by

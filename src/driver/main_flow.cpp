@@ -5,27 +5,24 @@
 
 namespace ziruda {
 
-void run_viewer(State& s, Step first) {
-  Step step = first;
-  for (;;) {
-    switch (step) {
-      case Step::read_window:
-        step = read_window(s);
-        break;
-      case Step::move_window:
-        step = move_window(s);
-        break;
-      case Step::move_top_to:
-        step = move_top_to(s);
-        break;
-      case Step::redraw_page:
-        step = redraw_page(s);
-        break;
-      case Step::command_loop:
-        step = command_loop(s);
-        break;
-    }
+Step take_step(State& s, Step step) {
+  switch (step) {
+    case Step::read_window:
+      return read_window(s);
+    case Step::move_window:
+      return move_window(s);
+    case Step::move_top_to:
+      return move_top_to(s);
+    case Step::redraw_page:
+      return redraw_page(s);
+    case Step::command_loop:
+      return command_loop(s);
   }
+  return Step::command_loop;
+}
+
+void run_viewer(State& s, Step first) {
+  for (Step step = first;;) step = take_step(s, step);
 }
 
 }  // namespace ziruda

@@ -5,6 +5,7 @@
 
 #include "document/file_routines.h"
 #include "document/verify.h"
+#include "document/window.h"
 #include "driver/attribute_sets.h"
 #include "driver/display_check.h"
 #include "driver/steps.h"
@@ -14,15 +15,7 @@
 namespace ziruda {
 
 void set_first_window(State& s) {
-  s.window_start = 0;
-  s.window_at_start = 1;
-  if (s.document_size > window_size) {
-    s.window_at_end = 0;
-    s.window_length = window_size;
-  } else {
-    s.window_at_end = 1;
-    s.window_length = static_cast<int16_t>(s.document_size);
-  }
+  place_window_at_start(s);
   s.top_offset = 0;
   s.line_delta = 0;
   s.column_offset = 0;

@@ -8,6 +8,8 @@ struct State;
 
 enum class Step { read_window, move_window, move_top_to, redraw_page, command_loop };
 
+// Takes one step; returns the next.
+Step take_step(State& s, Step step);
 // Takes steps from `first` until the program ends (ProgramEnd) or an error is raised.
 [[noreturn]] void run_viewer(State& s, Step first);
 

@@ -72,18 +72,6 @@ void apply_key(State& s) {
   s.console.end(exit_status::ok);
 }
 
-void place_window_at_start(State& s) {
-  s.window_at_start = 1;
-  s.window_start = 0;
-  if (s.document_size > window_size) {
-    s.window_at_end = 0;
-    s.window_length = window_size;
-  } else {
-    s.window_at_end = 1;
-    s.window_length = static_cast<int16_t>(s.document_size);
-  }
-}
-
 Step go_home(State& s) {
   if (s.window_at_start == 1) {
     s.reposition_mode = 0;

@@ -127,6 +127,19 @@ TEST_F(WithDocument, FortyColumnRefusalOnANarrowTerminal) {
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
 }
 
+TEST_F(WithDocument, ATerminalWithoutADescriptionIsTakenForAnAnsiTerminal) {
+  PtyOptions o = options();
+  o.term = "no-such-terminal";
+  PtyProgram p(o);
+  wait_ready(p);
+  EXPECT_NE(p.row_text(1).find("Line:"), std::string::npos) << p.dump();
+  EXPECT_NE(p.row_text(25).find("KEYS:"), std::string::npos) << p.dump();
+  p.send("\x1b");
+  const ExitStatus status = p.wait_exit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+  EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
+}
+
 TEST_F(WithDocument, UnusableTerminalsGetThePlainRefusalLine) {
   struct Case {
     const char* what;
@@ -137,7 +150,6 @@ TEST_F(WithDocument, UnusableTerminalsGetThePlainRefusalLine) {
       {"24 rows", 24, "xterm-256color", false},
       {"TERM=dumb", 25, "dumb", false},
       {"TERM unset", 25, "", false},
-      {"TERM unknown", 25, "no-such-terminal", false},
       {"standard output a pipe", 25, "xterm-256color", true},
   };
   for (const Case& c : cases) {

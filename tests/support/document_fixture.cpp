@@ -6,6 +6,7 @@
 #include "document/window.h"
 #include "driver/attribute_sets.h"
 #include "driver/startup.h"
+#include "driver/steps.h"
 #include "viewer/command_loop.h"
 #include "viewer/position.h"
 
@@ -35,24 +36,7 @@ DocumentViewer::~DocumentViewer() {
 
 void DocumentViewer::run_until_command(Step first) {
   State& s = *state_;
-  for (Step step = first; step != Step::command_loop;) {
-    switch (step) {
-      case Step::read_window:
-        step = read_window(s);
-        break;
-      case Step::move_window:
-        step = move_window(s);
-        break;
-      case Step::move_top_to:
-        step = move_top_to(s);
-        break;
-      case Step::redraw_page:
-        step = redraw_page(s);
-        break;
-      case Step::command_loop:
-        break;
-    }
-  }
+  for (Step step = first; step != Step::command_loop;) step = take_step(s, step);
 }
 
 void DocumentViewer::start() {
