@@ -177,7 +177,15 @@ inline std::string check_viewer(const State& s, const DocumentModel& doc, const 
     if (top != 0 && (top > size || doc.bytes[std::size_t(top - 1)] != '\n'))
       return say("top line is not a line start", top);
     const int64_t expected = doc.line_start[std::size_t(s.top_line_number - 1)];
-    if (expected != top)
+    // Each window is indexed with the join flag cleared, so a window that starts inside a
+    // joined line takes the line feed that ends its first part for a line end: the rest of
+    // that line is an entry of its own there, numbered as the line it belongs to.
+    const int64_t next = std::size_t(s.top_line_number) < doc.line_start.size()
+                             ? doc.line_start[std::size_t(s.top_line_number)]
+                             : size + 1;
+    const bool rest_of_joined_line =
+        expected < s.window_start && s.window_start < top && top < next;
+    if (expected != top && !rest_of_joined_line)
       return say("line number does not name the top line", s.top_line_number, top);
     if (s.total_lines != 0 && s.total_lines != doc.line_count)
       return say("total lines", s.total_lines, doc.line_count);
