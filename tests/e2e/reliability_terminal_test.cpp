@@ -204,6 +204,7 @@ TEST(KeyFragments, SplitSequencesDecodeTheSame) {
     EXPECT_TRUE(v.p->wait_until([&] { return v.p->row_text(1).rfind(marker, 0) == 0; },
                                 PtyProgram::default_deadline, "the left marker"))
         << c.parts[0] << c.parts[1];
+    v.p->settle();  // keys typed while the page is drawn are discarded
   }
   EXPECT_TRUE(v.p->running()) << "a piece of a sequence was taken for Esc";
   v.p->send(esc);
