@@ -54,6 +54,19 @@ void on_output(const char* bytes, size_t length, void* user) {
   }
 }
 
+// The bytes at the end of `bytes` that start a UTF-8 character but do not finish it. libvterm
+// (0.1) takes a character split between two of its input calls for two bad ones, so such a tail
+// waits for the rest of the character.
+std::size_t incomplete_utf8_tail(std::string_view bytes) {
+  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
 void set_cloexec(int fd) {
   fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
 }
@@ -182,11 +195,14 @@ void PtyProgram::pump(int timeout_ms) {
   for (;;) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
+    // What the last read left of a split character goes to the terminal with this one.
+    const std::size_t from = output_.size() - incomplete_utf8_tail(output_);
     output_.append(buffer, std::size_t(n));
     if (kitty_keyboard_ &&
         std::string_view(buffer, std::size_t(n)).find("\x1b[?u") != std::string_view::npos)
       on_output("\x1b[?0u", 6, &master_);  // before libvterm answers the query that follows
-    vterm_input_write(vt_, buffer, std::size_t(n));
+    const std::size_t to = output_.size() - incomplete_utf8_tail(output_);
+    vterm_input_write(vt_, output_.data() + from, to - from);
   }
   while (pipe_ >= 0) {
     const ssize_t n = read(pipe_, buffer, sizeof buffer);
