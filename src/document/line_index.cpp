@@ -82,8 +82,10 @@ void index_lines(int16_t count, int16_t& line_total, LineTable& line_starts, int
     if (data[at] != line_feed) {
       join = true;
     } else if (join) {
+      // A joined line break: the LF, and the CR before it, become NULs. A bare LF leaves the
+      // byte before it alone; it belongs to the line.
       data[at] = 0;
-      if (at > 0) data[at - 1] = 0;
+      if (at > 0 && data[at - 1] == '\r') data[at - 1] = 0;
       join = false;
     } else {
       if (out > last_line_entry) {

@@ -5,8 +5,8 @@
 // failed. The place is `error_location`: the module number of the calling source file in the
 // upper 16 bits and the line of the call in the lower 16. A module number is the subsystem
 // times 100 plus the file's number (errors.cpp lists them): 1xx driver, 2xx document, 3xx
-// viewer, 4xx reporting, 5xx console, 6xx the rest. "Error type number= 6 at Counter 13370164"
-// is 204 * 65536 + 820: line 820 of src/document/window.cpp.
+// viewer, 4xx reporting, 5xx console, 6xx the rest. "Error type number= 62 at Counter
+// 13172893" is 201 * 65536 + 157: line 157 of src/document/file_routines.cpp.
 //
 // Ending the program is not an error: `ProgramEnd` derives from nothing that an error handler
 // catches, so `catch (const RaisedError&)` can never swallow an end.

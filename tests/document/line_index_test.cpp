@@ -61,11 +61,15 @@ TEST(IndexLines, EdgeCases) {
       {"a join ends at its line feed: the line after is plain",
        "\v\nx\ny\n",
        {4, 6},
-       "\0\0x\ny\n"s},
+       "\v\0x\ny\n"s},
       {"the join flag holds over several line feeds only once: VT, LF, LF",
        "\v\n\n",
        {3},
-       "\0\0\n"s},
+       "\v\0\n"s},
+      {"a joined line ended by a bare LF keeps its last character",
+       "ab\vc\nd\r\n",
+       {8},
+       "ab\vc\0d\r\n"s},
       {"line feed as the first byte of a joined line break: only itself becomes NUL",
        "\f",
        {},
@@ -103,7 +107,7 @@ Indexed reference_index(const std::string& bytes, int first) {
       join = true;
     } else if (b == 10 && join) {
       out.buffer[p - 1] = 0;
-      if (p >= 2) out.buffer[p - 2] = 0;
+      if (p >= 2 && out.buffer[p - 2] == '\r') out.buffer[p - 2] = 0;
       join = false;
     } else if (b == 10) {
       out.entries.push_back(static_cast<uint16_t>(p));

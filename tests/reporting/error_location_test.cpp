@@ -17,7 +17,7 @@ TEST(ErrorLocation, ModuleOfTheFileAndLineOfTheCall) {
     uint32_t location;
   } cases[] = {
       // The example of the README.
-      {"/src/ziruda/src/document/window.cpp", 820, 13370164},
+      {"/src/ziruda/src/document/file_routines.cpp", 157, 13172893},
       {"/src/ziruda/src/driver/startup.cpp", 70, 101 * 65536 + 70},
       {"/src/ziruda/src/console/console.cpp", 1, 501 * 65536 + 1},
       // Only the file's own folder counts, not the folders of the checkout.

@@ -38,8 +38,8 @@ are refused: write them with {N}.
 A line may show at most 80 characters; a rule line with text at most 79, so that
 the rule keeps at least one cell. A line of 80 characters must end with its 80th
 character: a code after it would cut the line on the screen. No line, wide or
-not, may pass 16382 bytes: the viewer finds lines again by their offset when its
-window moves by 16384 bytes.
+not, may pass 16382 bytes: with its line end it then fits the 16384 bytes by which
+the viewer's window moves, and so always lies whole in a window the viewer reads.
 
 A rule takes a row besides its line, so a page with rules holds fewer than 23
 lines, and PgDn, which moves on by 23, passes over the lines that did not fit.
@@ -237,16 +237,18 @@ void check_layout(LineReader& line) {
     if (items[i].byte == code_vt || items[i].byte == code_ff)
       line.report(items[i].column,
                   std::string(items[i].byte == code_vt ? "{vt}" : "{ff}") +
-                      " stands only at the start of a line; elsewhere it shifts the rows after it");
+                      " stands only at the start of a line; after text its line and the next "
+                      "take a row each for one line number, which the PgDn check does not "
+                      "follow");
 
   if (rule && line.wide) line.report(items[0].column, "a rule line cannot be {wide}");
 
-  // When the window moves, the viewer finds its top line again by the line's file offset; a
-  // line longer than a window step can start before the moved window and not be found.
+  // A line within one window step always lies whole in a window the viewer reads; a longer one
+  // is found again only by counting, and one longer than the window can never be the top line.
   if (items.size() + 2 > window_step)
     line.report(items[window_step - 2].column,
-                "the line is longer than 16382 bytes: the viewer could lose it when its window "
-                "moves");
+                "the line is longer than 16382 bytes, with its line end more than the viewer's "
+                "window step");
 
   // The rule's own codes (FF, and SI right after it) are closed by the joined line end.
   size_t first = 0;
