@@ -24,8 +24,10 @@ inline IndexModel model_index(const std::string& window) {
       join = true;
     } else if (byte == 10) {
       if (join) {
+        // The LF of a joined line break, and a CR before it, become NULs; a bare LF leaves the
+        // byte before it to the line.
         m.bytes[p - 1] = 0;
-        if (p >= 2) m.bytes[p - 2] = 0;
+        if (p >= 2 && m.bytes[p - 2] == '\r') m.bytes[p - 2] = 0;
         join = false;
       } else {
         m.entries.push_back(static_cast<uint16_t>(p));
