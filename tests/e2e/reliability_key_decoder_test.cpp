@@ -18,19 +18,24 @@ std::vector<KeyText> decode(std::string_view bytes, std::size_t piece) {
   return keys;
 }
 
-// A CSI sequence longer than any key (70 intermediate bytes) is one key that is not a command
-// when it comes in one read; fed byte by byte, the decoder cut it at 64 bytes and made each of
-// the remaining bytes a key of its own, so that the keys depended on how the terminal's bytes
-// were split. The scan of a CSI or SS3 sequence is to stop at the length limit whatever has
-// arrived (parse_csi and parse_ss3 in src/console/key_decoder.cpp).
-TEST(KeyDecoderFinding, AnOverlongSequenceDecodesTheSameInPieces) {
-  const std::string overlong = "\x1b[#" + std::string(70, ',') + "c2~";
-  const std::vector<KeyText> whole = decode(overlong, overlong.size());
-  if (decode(overlong, 1) != whole)
-    GTEST_SKIP() << "known fault, reported: an overlong CSI sequence decodes differently when "
-                    "split; the scan must stop at longest_sequence whatever has arrived";
-  EXPECT_EQ(decode(overlong, 7), whole);
-  EXPECT_EQ(decode(overlong, 63), whole);
+// A CSI or SS3 sequence longer than any key's is one key that is not a command, however the
+// reads split it, and the bytes after it are keys of their own again. (Fed byte by byte, the
+// decoder once cut it at 64 bytes and made each remaining byte a key.)
+TEST(KeyDecoderFinding, AnOverlongSequenceIsOneKeyInEverySplit) {
+  const KeyText other = extended_key(scan::other);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<KeyText> keys;
+  } cases[] = {
+      {"CSI with 70 intermediates", "\x1b[#" + std::string(70, ',') + "c2~", {other, "2", "~"}},
+      {"CSI with 100 parameters", "\x1b[" + std::string(100, '1') + "Dx", {other, "x"}},
+      {"SS3 with 80 digits", "\x1bO" + std::string(80, '5') + "Cq", {other, "q"}},
+      {"CSI cut off by the timeout", "\x1b[" + std::string(90, ';'), {other}},
+  };
+  for (const Case& c : cases)
+    for (std::size_t piece : {c.bytes.size(), std::size_t{1}, std::size_t{7}, std::size_t{63}})
+      EXPECT_EQ(decode(c.bytes, piece), c.keys) << c.what << ", pieces of " << piece;
 }
 
 }  // namespace

@@ -46,14 +46,6 @@ long cpu_ticks(pid_t pid) {
   return f.size() < 13 ? -1 : std::stol(f[11]) + std::stol(f[12]);
 }
 
-// Valgrind, when it runs the tests and the viewer (the memcheck run), loses a signal sent
-// before the viewer's exec and does not stop a program that raises SIGTSTP: those cases are
-// left to the plain and sanitizer runs there.
-bool under_valgrind() {
-  const char* preload = std::getenv("LD_PRELOAD");
-  return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
-}
-
 struct Viewer {
   TempDir dir;
   std::unique_ptr<PtyProgram> p;
