@@ -155,9 +155,13 @@ KeyText KeyDecoder::take_key() {
 }
 
 void KeyDecoder::decode(bool flush) {
-  while (!buffer_.empty() || (in_paste_ && flush)) {
+  while (!buffer_.empty() || (in_paste_ && flush) || (in_overlong_ && flush)) {
     if (in_paste_) {
       if (!take_paste(flush)) return;
+      continue;
+    }
+    if (in_overlong_) {
+      if (!skip_overlong(flush)) return;
       continue;
     }
     const Parsed p = parse(buffer_, flush);
@@ -168,8 +172,30 @@ void KeyDecoder::decode(bool flush) {
       in_paste_ = true;
     else
       keys_.push_back(p.key);
+    if (p.overlong) in_overlong_ = true;
     buffer_.erase(0, p.length);
   }
+}
+
+// A sequence longer than any key's has become one key already; the rest of its parameter and
+// intermediate bytes, and its final byte, belong to it. Returns false while its end has not come.
+bool KeyDecoder::skip_overlong(bool flush) {
+  std::size_t i = 0;
+  while (i < buffer_.size() && buffer_[i] >= 0x20 && buffer_[i] <= 0x3F) ++i;
+  if (i == buffer_.size() && !flush) {
+    buffer_.clear();
+    return false;
+  }
+  if (i < buffer_.size() && buffer_[i] >= 0x40 && buffer_[i] <= 0x7E) ++i;  // its final byte
+  buffer_.erase(0, i);
+  in_overlong_ = false;
+  return true;
+}
+
+KeyDecoder::Parsed KeyDecoder::overlong(std::size_t length) {
+  Parsed p{length, other_key};
+  p.overlong = true;
+  return p;
 }
 
 // A paste is one key however long it is: its text is dropped up to the end marker. Returns false
@@ -272,9 +298,12 @@ KeyDecoder::Parsed KeyDecoder::parse_csi(std::string_view b, bool flush) const {
     if (b.size() < 6) return flush ? Parsed{b.size(), other_key} : Parsed{};
     return {6, other_key};
   }
-  while (i < b.size() && b[i] >= 0x30 && b[i] <= 0x3F) ++i;
-  while (i < b.size() && b[i] >= 0x20 && b[i] <= 0x2F && b[i] != '$') ++i;
-  if (i >= longest_sequence) return {i, other_key};
+  // Scanned no further than the longest sequence, so that the same bytes give the same keys
+  // however the reads split them.
+  const std::size_t scan_end = std::min(b.size(), longest_sequence);
+  while (i < scan_end && b[i] >= 0x30 && b[i] <= 0x3F) ++i;
+  while (i < scan_end && b[i] >= 0x20 && b[i] <= 0x2F && b[i] != '$') ++i;
+  if (i >= longest_sequence) return overlong(i);
   if (i == b.size()) return flush ? Parsed{b.size(), other_key} : Parsed{};
   const auto final = static_cast<unsigned char>(b[i]);
   // rxvt ends its Shift forms with '$' (ESC [ 5 $); anything else outside the final range is not
@@ -323,8 +352,9 @@ KeyDecoder::Parsed KeyDecoder::parse_csi(std::string_view b, bool flush) const {
 
 KeyDecoder::Parsed KeyDecoder::parse_ss3(std::string_view b, bool flush) const {
   std::size_t i = 2;
-  while (i < b.size() && ((b[i] >= '0' && b[i] <= '9') || b[i] == ';')) ++i;
-  if (i >= longest_sequence) return {i, other_key};
+  const std::size_t scan_end = std::min(b.size(), longest_sequence);
+  while (i < scan_end && ((b[i] >= '0' && b[i] <= '9') || b[i] == ';')) ++i;
+  if (i >= longest_sequence) return overlong(i);
   if (i == b.size()) return flush ? Parsed{b.size(), other_key} : Parsed{};
   const auto final = static_cast<unsigned char>(b[i]);
   if (final < 0x40 || final > 0x7E) return {i, other_key};

@@ -45,7 +45,7 @@ class KeyDecoder {
   void feed(std::string_view bytes);
   // Bytes wait that may be the start of a longer sequence: call timeout() once no more bytes
   // came for a short while.
-  bool incomplete() const { return !buffer_.empty() || in_paste_; }
+  bool incomplete() const { return !buffer_.empty() || in_paste_ || in_overlong_; }
   // No more bytes are coming for what waits: decode it as it stands (a lone ESC is Esc).
   void timeout();
 
@@ -63,7 +63,10 @@ class KeyDecoder {
     KeyText key;
     bool reply = false;
     bool paste_start = false;
+    bool overlong = false;  // longer than any key's sequence: its rest is skipped
   };
+  static Parsed overlong(std::size_t length);
+  bool skip_overlong(bool flush);
   void decode(bool flush);
   Parsed parse(std::string_view b, bool flush) const;
   Parsed parse_escape(std::string_view b, bool flush) const;
@@ -76,6 +79,7 @@ class KeyDecoder {
   std::vector<std::pair<std::string, KeyText>> sequences_;
   std::string buffer_;
   bool in_paste_ = false;
+  bool in_overlong_ = false;
   std::deque<KeyText> keys_;
   std::vector<std::string> replies_;
 };

@@ -168,8 +168,9 @@ void Tty::enter_raw() {
 
 void Tty::reenter_raw() {
   const termios raw = raw_of(g_saved);
-  tcsetattr(fd_, TCSANOW, &raw);
+  // Marked first: a fatal signal that lands while the modes change still restores them.
   g_raw = 1;
+  tcsetattr(fd_, TCSANOW, &raw);
 }
 
 void Tty::set_restore_bytes(std::string_view bytes) {

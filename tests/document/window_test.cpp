@@ -13,9 +13,12 @@ using test::DocumentTruth;
 using test::DocumentViewer;
 using test::numbered_lines;
 
-const KeyText up = extended_key(scan::up), down = extended_key(scan::down),
-              page_up = extended_key(scan::page_up), page_down = extended_key(scan::page_down),
-              home = extended_key(scan::home), end = extended_key(scan::end);
+using test::down;
+using test::end;
+using test::home;
+using test::page_down;
+using test::page_up;
+using test::up;
 
 // Short numbered lines, the last one padded so that the document has exactly `size` bytes.
 std::string document_of_size(int32_t size) {

@@ -216,6 +216,7 @@ bool stopped(pid_t pid) {
 }
 
 TEST_F(WithDocument, CtrlZGivesTheTerminalBackAndTheResumeRepaints) {
+  if (under_valgrind()) GTEST_SKIP() << "valgrind does not stop a program that raises SIGTSTP";
   PtyProgram p(options());
   wait_ready(p);
   const Snapshot shown = snapshot(p);

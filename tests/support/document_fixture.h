@@ -15,6 +15,14 @@
 
 namespace ziruda::test {
 
+// The command keys as the console reads them.
+inline const KeyText up = extended_key(scan::up), down = extended_key(scan::down),
+                     page_up = extended_key(scan::page_up),
+                     page_down = extended_key(scan::page_down), home = extended_key(scan::home),
+                     end = extended_key(scan::end), left = extended_key(scan::left),
+                     right = extended_key(scan::right), ctrl_left = extended_key(scan::ctrl_left),
+                     ctrl_right = extended_key(scan::ctrl_right);
+
 class DocumentViewer {
  public:
   explicit DocumentViewer(std::string_view bytes);

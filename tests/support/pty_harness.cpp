@@ -130,6 +130,11 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
 
 }  // namespace
 
+bool under_valgrind() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
+}
+
 std::string describe(const ExitStatus& s) {
   if (s.exited) return "exit status " + std::to_string(s.code);
   if (s.signal != 0) return "killed by signal " + std::to_string(s.signal);

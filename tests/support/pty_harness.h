@@ -61,6 +61,11 @@ struct ExitStatus {
 
 std::string describe(const ExitStatus& status);
 
+// Valgrind, when it runs the tests and the viewer (the memcheck run), loses a signal sent
+// before the viewer's exec and does not stop a program that raises SIGTSTP: tests of those
+// cases skip themselves there and are left to the plain and sanitizer runs.
+bool under_valgrind();
+
 class PtyProgram {
  public:
   using Duration = std::chrono::milliseconds;

@@ -13,12 +13,16 @@ using test::DocumentTruth;
 using test::DocumentViewer;
 using test::numbered_lines;
 
-const KeyText up = extended_key(scan::up), down = extended_key(scan::down),
-              page_up = extended_key(scan::page_up), page_down = extended_key(scan::page_down),
-              home = extended_key(scan::home), end = extended_key(scan::end),
-              left = extended_key(scan::left), right = extended_key(scan::right),
-              ctrl_left = extended_key(scan::ctrl_left),
-              ctrl_right = extended_key(scan::ctrl_right);
+using test::ctrl_left;
+using test::ctrl_right;
+using test::down;
+using test::end;
+using test::home;
+using test::left;
+using test::page_down;
+using test::page_up;
+using test::right;
+using test::up;
 
 TEST(KeyTable, MovesAndTheirBounds) {
   struct Case {

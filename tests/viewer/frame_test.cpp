@@ -26,6 +26,11 @@ struct Scheme {
   uint8_t bar;
 };
 
+// Printed by name: the padding bytes of Scheme are never read.
+void PrintTo(const Scheme& s, std::ostream* os) {
+  *os << "mode " << s.mode;
+}
+
 class FrameBars : public ::testing::TestWithParam<Scheme> {};
 
 TEST_P(FrameBars, CellMapsOfRowsOneAndTwentyFive) {

@@ -1,0 +1,339 @@
+#pragma once
+// A plain model of a document's lines and the checks that hold after every drawing of the page,
+// for the navigation fuzz target and the hostile-document tests. Free of any test framework:
+// each check returns "" or what is wrong.
+//
+// The viewer is started here on any document in the current directory without the size check,
+// on a scripted device whose waits for a key run the checks first.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/scripted_device.h"
+#include "document/file_routines.h"
+#include "document/window.h"
+#include "driver/attribute_sets.h"
+#include "driver/display_check.h"
+#include "driver/startup.h"
+#include "driver/state.h"
+#include "driver/steps.h"
+#include "viewer/frame.h"
+
+namespace ziruda::reliability {
+
+// The document's lines found by brute force over the whole file: a line ends at a line feed
+// unless a VT or FF stood in it before that line feed (a joined line break).
+struct DocumentModel {
+  explicit DocumentModel(std::string document)
+      : bytes(std::move(document)), size(int64_t(bytes.size())) {
+    line_start.push_back(0);
+    bool join = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto b = static_cast<uint8_t>(bytes[i]);
+      if (b == 11 || b == 12) {
+        join = true;
+      } else if (b == 10) {
+        if (join) {
+          join = false;
+        } else {
+          ++line_count;
+          if (i + 1 < bytes.size()) line_start.push_back(int64_t(i) + 1);
+        }
+      }
+    }
+    for (std::size_t n = 0; n < line_start.size(); ++n) {
+      const int64_t end = n + 1 < line_start.size() ? line_start[n + 1] : size;
+      longest_line = std::max(longest_line, end - line_start[n]);
+    }
+  }
+
+  // A document of `n` NUL bytes, without holding them: one line.
+  static DocumentModel zeros(int64_t n) {
+    DocumentModel m{std::string()};
+    m.size = n;
+    m.longest_line = n;
+    return m;
+  }
+
+  // Line numbers carried across window moves agree with this model when the document fits one
+  // window, or when every line (joined lines as one) is short next to the window step: the
+  // saved top line is then always found again in the new window.
+  bool exact() const {
+    return int64_t(bytes.size()) == size && (size <= 32767 || longest_line <= 300);
+  }
+  // Lines a top line can be: every line start, the unfinished last line included.
+  int64_t lines() const { return int64_t(line_start.size()); }
+
+  std::string bytes;  // empty for zeros()
+  int64_t size;
+  std::vector<int64_t> line_start;  // line n starts at line_start[n - 1]
+  int64_t line_count = 0;           // line feeds that end a line
+  int64_t longest_line = 0;         // the longest line, joined lines as one, its line feed included
+};
+
+// A scripted device that calls `before_wait` each time the viewer waits for a key.
+class CheckingDevice : public ScriptedDevice {
+ public:
+  std::function<void(const Screen&)> before_wait;
+  void wait_for_key(const Screen& screen) override {
+    if (before_wait) before_wait(screen);
+    ScriptedDevice::wait_for_key(screen);
+  }
+};
+
+// Start-up without the verification of the document's size: everything else as the program
+// does it, the document being `name` (ZIRUDA.TXT in the current directory unless told).
+inline void start_up_unverified(State& s, const std::string& name = "ZIRUDA.TXT") {
+  check_display_mode(s);
+  const AttributeSet& set = s.video_mode == 7 ? mono_attribute_set : colour_attribute_set;
+  for (int i = 0; i <= 33; ++i) s.attribute_table.at(i) = set[static_cast<std::size_t>(i)];
+  s.window_buffer.fill(' ');
+  s.top_index = 1;
+  s.attribute_stack.at(1) = 32;
+  s.document_name = name + '\0';
+  s.bar_text.assign(78, ' ');
+  open_document(s.document_handle, s.document_size, s.document_name);
+  draw_frame(s);
+  set_first_window(s);
+}
+
+// The keys a navigation test chooses from: the ten commands, two keys that are not commands.
+inline const std::vector<KeyText>& navigation_keys() {
+  static const std::vector<KeyText> keys = {extended_key(scan::home),
+                                            extended_key(scan::end),
+                                            extended_key(scan::page_up),
+                                            extended_key(scan::page_down),
+                                            extended_key(scan::up),
+                                            extended_key(scan::down),
+                                            extended_key(scan::left),
+                                            extended_key(scan::right),
+                                            extended_key(scan::ctrl_left),
+                                            extended_key(scan::ctrl_right),
+                                            KeyText{"G"},
+                                            extended_key(59)};
+  return keys;
+}
+
+// The column offset after `key`, as the command table sets it.
+inline int next_column_offset(int offset, const KeyText& key) {
+  if (key.size() != 2) return offset;
+  switch (static_cast<unsigned char>(key[1])) {
+    case scan::home:
+    case scan::end:
+      return 0;
+    case scan::left:
+      return std::max(0, offset - 1);
+    case scan::right:
+      return std::min(32767, offset + 1);
+    case scan::ctrl_left:
+      return std::max(0, offset - 10);
+    case scan::ctrl_right:
+      return std::min(32767, offset + 10);
+    default:
+      return offset;
+  }
+}
+
+inline std::string six_digits(int32_t n) {
+  std::string text = std::to_string(n);
+  return text.size() >= 6 ? text : std::string(6 - text.size(), ' ') + text;
+}
+
+// What must hold while the viewer waits for a key after drawing the page. `frame` is the screen
+// after the first drawing (its bars must never change), `column_offset` the model's.
+inline std::string check_viewer(const State& s, const DocumentModel& doc, const Screen& screen,
+                                const Screen& frame, int column_offset) {
+  auto say = [](const std::string& what, int64_t a, int64_t b = 0) {
+    return what + " (" + std::to_string(a) + ", " + std::to_string(b) + ")";
+  };
+  const int64_t size = doc.size;
+  // The window lies in the document and its flags say where.
+  if (s.document_size != size) return say("document size", s.document_size, size);
+  if (s.window_start < 0 || s.window_length < 0 || s.window_start + s.window_length > size)
+    return say("window outside the document", s.window_start, s.window_length);
+  if (s.window_at_start != (s.window_start == 0 ? 1 : 0))
+    return say("window_at_start", s.window_at_start, s.window_start);
+  if (s.window_at_end != (s.window_start + s.window_length == size ? 1 : 0))
+    return say("window_at_end", s.window_at_end, s.window_start + s.window_length);
+  // The line table: rising entries within the window, the top line among its complete lines.
+  const int last_entry = std::min<int>(s.complete_lines + 24, line_table_size);
+  for (int i = 1; i <= last_entry; ++i) {
+    if (s.line_starts[i] > s.window_length)
+      return say("entry beyond the window", i, s.line_starts[i]);
+    if (i > 1 && s.line_starts[i] < s.line_starts[i - 1])
+      return say("entries fall", i, s.line_starts[i]);
+  }
+  if (s.top_index < 1 || s.top_index > std::max<int>(1, s.complete_lines))
+    return say("top index outside the complete lines", s.top_index, s.complete_lines);
+  if (s.column_offset != column_offset) return say("column offset", s.column_offset, column_offset);
+  if (s.top_line_number < 1 || s.top_line_number > doc.lines())
+    return say("line number outside the document", s.top_line_number, doc.lines());
+  const int64_t top = s.window_start + s.line_starts[s.top_index];
+  if (doc.exact()) {
+    if (top != 0 && (top > size || doc.bytes[std::size_t(top - 1)] != '\n'))
+      return say("top line is not a line start", top);
+    const int64_t expected = doc.line_start[std::size_t(s.top_line_number - 1)];
+    // Each window is indexed with the join flag cleared, so a window that starts inside a
+    // joined line takes the line feed that ends its first part for a line end: the rest of
+    // that line is an entry of its own there, numbered as the line it belongs to.
+    const int64_t next = std::size_t(s.top_line_number) < doc.line_start.size()
+                             ? doc.line_start[std::size_t(s.top_line_number)]
+                             : size + 1;
+    const bool rest_of_joined_line =
+        expected < s.window_start && s.window_start < top && top < next;
+    if (expected != top && !rest_of_joined_line)
+      return say("line number does not name the top line", s.top_line_number, top);
+    if (s.total_lines != 0 && s.total_lines != doc.line_count)
+      return say("total lines", s.total_lines, doc.line_count);
+  }
+
+  // The position display agrees with the state.
+  auto glyph = [&](int row, int column) { return screen.cell(row, column).character; };
+  const std::string number = six_digits(s.top_line_number);
+  if (number.size() == 6)
+    for (int i = 0; i < 6; ++i)
+      if (glyph(1, 73 + i) != static_cast<uint8_t>(number[std::size_t(i)]))
+        return say("line number on the status line", s.top_line_number, 73 + i);
+  const Cell marker_off{' ', 0x00};
+  const Cell left = s.column_offset > 0 ? Cell{27, 0x5F} : marker_off;
+  if (!(screen.cell(1, 1) == left))
+    return say("left marker", screen.cell(1, 1).character, s.column_offset);
+  const Cell up = s.top_line_number > 1 ? Cell{24, 0x5F} : marker_off;
+  if (!(screen.cell(25, 1) == up))
+    return say("up marker", screen.cell(25, 1).character, s.top_line_number);
+  Cell down{};
+  if (s.total_lines == 0)
+    down = Cell{static_cast<uint8_t>(last_page_top(s) > s.top_index ? 25 : '?'), 0x5F};
+  else
+    down = s.last_line_form_feed + s.total_lines - 22 > s.top_line_number ? Cell{25, 0x5F}
+                                                                          : marker_off;
+  if (!(screen.cell(25, 80) == down))
+    return say("down marker", screen.cell(25, 80).character, down.character);
+  // The bars are never drawn over.
+  for (int c = 2; c <= 79; ++c) {
+    if (c < 73 && !(screen.cell(1, c) == frame.cell(1, c))) return say("status line changed", c);
+    if (!(screen.cell(25, c) == frame.cell(25, c))) return say("key legend changed", c);
+  }
+  if (screen.cursor_on_screen())
+    return say("cursor visible on the page", screen.cursor_row, screen.cursor_column);
+
+  // Rows of plain lines (no control codes, ended by CR LF) show the line's bytes from the column
+  // offset on; rows past the data are blank.
+  for (int r = 0; r < page_rows; ++r) {
+    const int i = s.top_index + r;
+    if (i + 1 > line_table_size) break;
+    const int start = s.line_starts[i];
+    const int next = s.line_starts[i + 1];
+    const bool crlf = next - start >= 2 && s.window_buffer[std::size_t(next - 2)] == '\r' &&
+                      s.window_buffer[std::size_t(next - 1)] == '\n';
+    if (next != start && !crlf) break;
+    const int end = next == start ? start : next - 2;
+    bool plain = true;
+    std::string text;
+    for (int p = start; p < end; ++p) {
+      const uint8_t b = s.window_buffer[std::size_t(p)];
+      if (b < 32) plain = false;
+      text += char(b);
+    }
+    if (!plain) break;
+    for (int c = 1; c <= 80; ++c) {
+      const std::size_t at = std::size_t(s.column_offset) + std::size_t(c - 1);
+      const Cell expected =
+          at < text.size() ? Cell{static_cast<uint8_t>(text[at]), uint8_t(s.attribute_table[32])}
+                           : Cell{' ', uint8_t(s.attribute_table[33])};
+      if (!(screen.cell(r + 2, c) == expected)) return say("row of a plain line", r + 2, c);
+    }
+  }
+  return "";
+}
+
+// One run of the viewer on ZIRUDA.TXT in the current directory with `keys`, checking after
+// every drawing; `before_key(n, state, screen)`, when given, runs before key n (from 0) is
+// taken, after the checks. `problem` is "" or the first failed check, with the number of keys taken
+// before it.
+struct RunResult {
+  std::string problem;
+  bool ended = false;                // by Esc
+  std::optional<RaisedError> error;  // raised by an operation
+  long keys_taken = 0;
+};
+
+inline RunResult run_checked(
+    const DocumentModel& doc, const std::vector<KeyText>& keys,
+    const std::function<void(long, const State&, const Screen&)>& before_key = {},
+    const std::string& name = "ZIRUDA.TXT") {
+  RunResult result;
+  CheckingDevice device;
+  Console console(device);
+  auto state = std::make_unique<State>(console);
+  State& s = *state;
+  Screen frame;
+  int column_offset = 0;
+  long waits = 0;
+  device.before_wait = [&](const Screen& screen) {
+    if (waits == 0) frame = screen;
+    if (waits > 0) column_offset = next_column_offset(column_offset, keys[std::size_t(waits - 1)]);
+    if (result.problem.empty()) {
+      std::string problem = check_viewer(s, doc, screen, frame, column_offset);
+      if (!problem.empty()) result.problem = problem + " after " + std::to_string(waits) + " keys";
+    }
+    if (before_key) before_key(waits, s, screen);
+    ++waits;
+  };
+  device.queue_keys(keys);
+  try {
+    start_up_unverified(s, name);
+    if (s.document_size != doc.size) {
+      result.problem = "the document could not be opened";
+      return result;
+    }
+    run_viewer(s, Step::read_window);
+  } catch (const ScriptExhausted&) {
+  } catch (const ProgramEnd&) {
+    result.ended = true;
+  } catch (const RaisedError& e) {
+    result.error = e;
+  }
+  result.keys_taken = std::max(0L, waits - 1);
+  if (!result.ended && s.document_handle > 0) close_document(s.document_handle);
+  return result;
+}
+
+inline std::string describe(const RunResult& r) {
+  std::string text = r.problem;
+  if (r.error)
+    text += (text.empty() ? "" : "; ") + std::string("error ") +
+            std::to_string(r.error->error_number) + " at " +
+            std::to_string(r.error->error_location);
+  return text + " (" + std::to_string(r.keys_taken) + " keys taken)";
+}
+
+}  // namespace ziruda::reliability
+
+namespace ziruda::reliability {
+
+// The screens the viewer shows on ZIRUDA.TXT in the current directory: after the first drawing
+// and after each of `keys`, computed in this process on the scripted device.
+inline std::vector<Screen> screens_for(const std::vector<KeyText>& keys) {
+  std::vector<Screen> screens;
+  CheckingDevice device;
+  Console console(device);
+  auto state = std::make_unique<State>(console);
+  device.before_wait = [&](const Screen& screen) { screens.push_back(screen); };
+  device.queue_keys(keys);
+  try {
+    start_up_unverified(*state);
+    run_viewer(*state, Step::read_window);
+  } catch (const ScriptExhausted&) {
+  } catch (const ProgramEnd&) {
+  } catch (const RaisedError&) {
+  }
+  if (state->document_handle > 0) close_document(state->document_handle);
+  return screens;
+}
+
+}  // namespace ziruda::reliability
