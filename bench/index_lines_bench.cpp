@@ -2,56 +2,37 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <random>
+#include <vector>
 
 #include "document/line_index.h"
+#include "sample_text.h"
 
 namespace ziruda {
 namespace {
 
-// Text of lines whose lengths are drawn from [shortest, longest], CR LF ended, with an FF rule
-// or a hidden VT line now and then, as documents have them.
-WindowBuffer make_window(int shortest, int longest) {
-  WindowBuffer w{};
-  std::mt19937 random(7);
-  std::uniform_int_distribution<int> length(shortest, longest);
-  std::uniform_int_distribution<int> letter('a', 'z');
-  std::size_t at = 0;
-  int line = 0;
-  while (at < w.size()) {
-    ++line;
-    if (line % 97 == 0 && at + 3 <= w.size()) {
-      w[at++] = 12;
-    } else if (line % 89 == 0 && at + 1 <= w.size()) {
-      w[at++] = 11;
-    }
-    const int n = length(random);
-    for (int i = 0; i < n && at < w.size(); ++i)
-      w[at++] = static_cast<uint8_t>(i % 7 == 6 ? ' ' : letter(random));
-    if (at < w.size()) w[at++] = '\r';
-    if (at < w.size()) w[at++] = '\n';
-  }
-  return w;
-}
-
 void run_index_lines(benchmark::State& state, int shortest, int longest) {
-  const WindowBuffer original = make_window(shortest, longest);
+  const WindowBuffer original = bench::make_window(shortest, longest, false);
   WindowBuffer w = original;
   static LineTable table;
   int16_t total = 0;
+  // index_lines turns joined breaks into NULs in place; only those bytes are put back between
+  // runs, so the timing holds the scan and not a copy of the window.
+  index_lines(window_size, total, table, 2, w);
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < w.size(); ++i)
+    if (w[i] != original[i]) changed.push_back(i);
   for (auto _ : state) {
-    state.PauseTiming();
-    w = original;  // index_lines rewrites joined breaks in place
-    state.ResumeTiming();
+    for (std::size_t i : changed) w[i] = original[i];
     index_lines(window_size, total, table, 2, w);
     benchmark::DoNotOptimize(total);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * window_size);
+  state.counters["lines"] = total;
 }
 
 void run_memchr_count(benchmark::State& state, int shortest, int longest) {
-  const WindowBuffer w = make_window(shortest, longest);
+  const WindowBuffer w = bench::make_window(shortest, longest, false);
   for (auto _ : state) {
     int count = 0;
     const uint8_t* p = w.data();
@@ -61,6 +42,7 @@ void run_memchr_count(benchmark::State& state, int shortest, int longest) {
       ++p;
     }
     benchmark::DoNotOptimize(count);
+    benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * window_size);
 }
