@@ -320,12 +320,30 @@ std::string ScreenWriter::frame(const Screen& next) {
       return true;
     };
     const int page = last_page_row - first_page_row + 1;
+    // Rows are compared by a hash first, so the search over every shift costs 46 row hashes
+    // rather than a comparison of every row with every other.
+    auto hash_of = [](auto cell_at) {
+      uint64_t h = 1469598103934665603ull;
+      for (int c = 1; c <= screen_columns; ++c)
+        h = (h ^ static_cast<uint32_t>(cell_at(c))) * 1099511628211ull;
+      return h;
+    };
+    uint64_t old_hash[screen_rows + 1] = {}, new_hash[screen_rows + 1] = {};
+    for (int r = first_page_row; r <= last_page_row; ++r) {
+      old_hash[r] =
+          hash_of([&](int c) { return state_.cells[std::size_t(Screen::offset(r, c) / 2)]; });
+      new_hash[r] = hash_of([&](int c) {
+        const Cell w = next.cell(r, c);
+        return int32_t(w.character << 8 | w.attribute);
+      });
+    }
     for (int shift = -(page - 1); shift <= page - 1; ++shift) {
       if (shift == 0) continue;
       int matching = 0;
       for (int r = first_page_row; r <= last_page_row; ++r) {
         const int old_row = r + shift;
-        if (old_row >= first_page_row && old_row <= last_page_row && same_row(r, old_row))
+        if (old_row >= first_page_row && old_row <= last_page_row &&
+            old_hash[old_row] == new_hash[r] && same_row(r, old_row))
           ++matching;
       }
       if (matching == 0 || matching * 2 < page - std::abs(shift)) continue;

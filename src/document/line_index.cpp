@@ -118,15 +118,54 @@ int32_t count_line_ends(const uint8_t* bytes, int count, bool& join) {
   const std::size_t length = count > 0 ? static_cast<std::size_t>(count) : 0;
   int32_t lines = 0;
   bool flag = join;
-  for_each_mark(bytes, length, [&](std::size_t at) {
-    if (bytes[at] != line_feed) {
-      flag = true;
-    } else {
-      if (!flag) ++lines;
-      flag = false;
+  // Byte by byte: a VT or FF sets the join flag, a line feed ends a line unless it is set.
+  auto bytewise = [&](std::size_t from, std::size_t to) {
+    for (std::size_t p = from; p < to; ++p) {
+      const uint8_t b = bytes[p];
+      if (b == 11 || b == 12) {
+        flag = true;
+      } else if (b == line_feed) {
+        if (!flag) ++lines;
+        flag = false;
+      }
     }
-    return true;
-  });
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // The counting pass reads the whole document: blocks of 64 bytes without a VT or FF, and with
+  // the join flag clear, have their line feeds counted in bulk, one byte counter per lane
+  // (at most 4 a block, so 63 blocks fit before the counters are summed).
+  const __m128i lf = _mm_set1_epi8(line_feed), vt = _mm_set1_epi8(11), ff = _mm_set1_epi8(12);
+  __m128i counters = _mm_setzero_si128();
+  int blocks = 0;
+  auto sum_counters = [&] {
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    lines += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    counters = _mm_setzero_si128();
+    blocks = 0;
+  };
+  for (; i + 64 <= length; i += 64) {
+    const auto* q = reinterpret_cast<const __m128i*>(bytes + i);
+    const __m128i a = _mm_loadu_si128(q), b = _mm_loadu_si128(q + 1), c = _mm_loadu_si128(q + 2),
+                  d = _mm_loadu_si128(q + 3);
+    auto joins = [&](__m128i v) {
+      return _mm_or_si128(_mm_cmpeq_epi8(v, vt), _mm_cmpeq_epi8(v, ff));
+    };
+    const __m128i any_join =
+        _mm_or_si128(_mm_or_si128(joins(a), joins(b)), _mm_or_si128(joins(c), joins(d)));
+    if (flag || _mm_movemask_epi8(any_join) != 0) {
+      bytewise(i, i + 64);
+      continue;
+    }
+    counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(a, lf));
+    counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(b, lf));
+    counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(c, lf));
+    counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(d, lf));
+    if (++blocks == 63) sum_counters();
+  }
+  sum_counters();
+#endif
+  bytewise(i, length);
   join = flag;
   return lines;
 }

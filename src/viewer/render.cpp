@@ -1,5 +1,9 @@
 #include "viewer/render.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ziruda {
 
 namespace {
@@ -88,6 +92,27 @@ void render_page(Table<int16_t, 0, 80>& attribute_stack,
         cut = true;
         skip = hidden;
       }
+#if defined(__SSE2__)
+      if (skip == writing) {
+        // Runs of 16 printable bytes go to the page at once, each byte paired with the
+        // attribute; a control code or the row's end falls back to the byte steps below.
+        const __m128i look_bytes = _mm_set1_epi8(static_cast<char>(attribute));
+        const __m128i lowest_printable = _mm_set1_epi8(32);
+        while (end - p >= 16 && row_end - out >= 32) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
+          if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, lowest_printable), v)) != 0xFFFF)
+            break;
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(page + out),
+                           _mm_unpacklo_epi8(v, look_bytes));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(page + out + 16),
+                           _mm_unpackhi_epi8(v, look_bytes));
+          p += 16;
+          out += 32;
+          met_text = true;
+        }
+        if (p >= end || out == row_end) continue;
+      }
+#endif
       const uint8_t byte = text[p++];
       if (byte >= 32) {
         if (skip == writing) {

@@ -186,6 +186,40 @@ TEST(CountLineEnds, CarriesTheJoinFlagFromPieceToPiece) {
   }
 }
 
+// Long texts where most 64-byte blocks hold no VT or FF (counted in bulk) and some are all line
+// feeds (every lane's counter as full as it gets), against the byte rule.
+TEST(CountLineEnds, BulkCountingAgreesWithTheByteRule) {
+  std::mt19937 random(11);
+  struct Case {
+    const char* what;
+    int size;
+    unsigned line_feed_in, join_in;  // one in N bytes
+  } cases[] = {{"only line feeds", 40000, 1, 0},
+               {"short lines", 30000, 3, 5000},
+               {"typical lines", 32767, 50, 3000},
+               {"dense joins", 9000, 4, 40},
+               {"no line feed", 10000, 0, 700}};
+  for (const Case& c : cases) {
+    std::string text;
+    for (int i = 0; i < c.size; ++i) {
+      if (c.line_feed_in != 0 && random() % c.line_feed_in == 0)
+        text += '\n';
+      else if (c.join_in != 0 && random() % c.join_in == 0)
+        text += random() % 2 ? '\v' : '\f';
+      else
+        text += 'a';
+    }
+    for (const int offset : {0, 1, 37}) {
+      const std::string part = text.substr(static_cast<std::size_t>(offset));
+      bool join = false;
+      const int32_t counted = count_line_ends(reinterpret_cast<const uint8_t*>(part.data()),
+                                              static_cast<int>(part.size()), join);
+      const auto expected = static_cast<int32_t>(reference_index(part, 1).entries.size()) - 23;
+      EXPECT_EQ(counted, expected) << c.what << " from " << offset;
+    }
+  }
+}
+
 TEST(FindLineIndex, FindsTheLowestEqualEntryAndStopsAtTheLastEndMarker) {
   LineTable table;
   table.fill(0);
