@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -50,6 +51,22 @@ bool env_set(const char* name) {
 bool env_is(const char* name, const char* want) {
   const char* value = std::getenv(name);
   return value != nullptr && std::strcmp(value, want) == 0;
+}
+
+// Does the terminal speak UTF-8? The C library says so once the locale is set; where it cannot
+// load the user's locale (not installed, or made for another C library than a static viewer's),
+// the locale's name still tells: the first of LC_ALL, LC_CTYPE and LANG that is set.
+bool speaks_utf8() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr)
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string lower(value);
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  }
+  return false;
 }
 
 int milliseconds_until(Clock::time_point when) {
@@ -104,8 +121,7 @@ class TerminalDevice : public Device {
 };
 
 TerminalDevice::TerminalDevice() {
-  std::setlocale(LC_CTYPE, "");
-  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  utf8_ = speaks_utf8();
   tty_ = Tty::open();
   if (!tty_) return;  // no terminal: the refusal goes out as plain text
   const char* term = std::getenv("TERM");

@@ -281,15 +281,32 @@ TEST_F(WithDocument, TruecolorGivesThePcPalette) {
   EXPECT_EQ(p.output().find("[37"), std::string::npos) << "no indexed colours";
 }
 
-TEST_F(WithDocument, ATerminalWithoutUtf8GetsAsciiStandIns) {
-  PtyOptions o = options();
-  o.environment["LC_ALL"] = "C";
-  PtyProgram p(o);
-  wait_ready(p);
-  EXPECT_NE(p.row_text(25).find("PgDn, ^, v, <, >, Ctrl<(<x10)"), std::string::npos) << p.dump();
-  p.send("\x1b");
-  EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
-  for (const unsigned char c : p.output()) ASSERT_LT(c, 0x80);
+TEST_F(WithDocument, TheLocaleDecidesBetweenGlyphsAndAsciiStandIns) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> locale;
+    bool utf8;
+  } cases[] = {
+      {"LC_ALL=C", {{"LC_ALL", "C"}}, false},
+      {"LANG=C.UTF-8", {{"LANG", "C.UTF-8"}}, true},
+      // A locale that is not installed still names its character set.
+      {"LANG of a locale not installed", {{"LANG", "xx_YY.UTF-8"}}, true},
+      {"LC_ALL over LANG", {{"LC_ALL", "xx_YY.ISO-8859-1"}, {"LANG", "C.UTF-8"}}, false},
+  };
+  for (const Case& c : cases) {
+    PtyOptions o = options();
+    for (const auto& [name, value] : c.locale) o.environment[name] = value;
+    PtyProgram p(o);
+    wait_ready(p);
+    const std::string legend =
+        c.utf8 ? "PgDn, ↑, ↓, ←, →, Ctrl←(←x10)" : "PgDn, ^, v, <, >, Ctrl<(<x10)";
+    EXPECT_NE(p.row_text(25).find(legend), std::string::npos) << c.what << "\n" << p.dump();
+    p.send("\x1b");
+    EXPECT_EQ(describe(p.wait_exit()), "exit status 0") << c.what;
+    if (!c.utf8) {
+      for (const unsigned char ch : p.output()) ASSERT_LT(ch, 0x80) << c.what;
+    }
+  }
 }
 
 std::size_t count_of(const std::string& text, const std::string& part) {
