@@ -244,9 +244,34 @@ void ScreenWriter::emit_cells(State& st, const Screen& next, std::string& out) c
         put_last_cell(st, next, out);
         break;
       }
+      if (erase_rest(st, next, r, c, out)) break;
       put(st, r, c, want, out);
     }
   }
+}
+
+// The rest of the row from `column` on is blanks of one look, and at least three of them are not
+// shown yet: one erase (3 bytes) writes them all. Only where the terminal erases in the current
+// background, and for a look that erasing gives exactly (colours only).
+bool ScreenWriter::erase_rest(State& st, const Screen& next, int row, int column,
+                              std::string& out) const {
+  if (!options_.erase_keeps_background || options_.colours == ColourDepth::mono) return false;
+  const Cell want = next.cell(row, column);
+  if (want.character != ' ' || (want.attribute & 0x80) != 0) return false;
+  const int columns = shown_columns();
+  if (columns < screen_columns || options_.terminal_columns != screen_columns) return false;
+  int differing = 0;
+  for (int c = column; c <= columns; ++c) {
+    if (next.cell(row, c) != want) return false;
+    differing += st.cells[std::size_t(Screen::offset(row, c) / 2)] != (' ' << 8 | want.attribute);
+  }
+  if (differing < 3) return false;
+  move_to(st, row, column, out);
+  set_look(st, want.attribute, out);
+  out += "\x1b[K";
+  for (int c = column; c <= columns; ++c)
+    st.cells[std::size_t(Screen::offset(row, c) / 2)] = ' ' << 8 | want.attribute;
+  return true;
 }
 
 void ScreenWriter::place_cursor(State& st, const Screen& next, std::string& out) const {

@@ -24,6 +24,9 @@ struct WriterOptions {
   // The terminal keeps the cursor on the last column after writing there (terminfo xenl): the
   // last cell can be written without scrolling.
   bool last_column_holds = true;
+  // Erasing fills with the current background colour (terminfo bce): a row's blank rest can be
+  // erased rather than written.
+  bool erase_keeps_background = false;
   int terminal_rows = 25, terminal_columns = 80;
 };
 
@@ -71,6 +74,7 @@ class ScreenWriter {
   Look look_of(uint8_t attribute) const;
   const std::string& glyph_of(Cell cell) const;
   void emit_cells(State& st, const Screen& next, std::string& out) const;
+  bool erase_rest(State& st, const Screen& next, int row, int column, std::string& out) const;
   void move_to(State& st, int row, int column, std::string& out) const;
   void set_look(State& st, uint8_t attribute, std::string& out) const;
   void put(State& st, int row, int column, Cell cell, std::string& out) const;

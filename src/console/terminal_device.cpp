@@ -162,6 +162,7 @@ void TerminalDevice::set_up(const TerminalDescription& description, const char* 
   options.utf8 = utf8;
   options.columns = columns_;
   options.last_column_holds = description.last_column_holds;
+  options.erase_keeps_background = description.erase_keeps_background;
   options.terminal_rows = rows;
   options.terminal_columns = cols;
   writer_.emplace(options);

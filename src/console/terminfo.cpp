@@ -35,6 +35,7 @@ TerminalDescription describe_terminal(const char* term, int fd) {
   d.known = true;
   d.colours = tigetnum(const_cast<char*>("colors"));
   d.last_column_holds = tigetflag(const_cast<char*>("xenl")) > 0;
+  d.erase_keeps_background = tigetflag(const_cast<char*>("bce")) > 0;
   d.described_rows = tigetnum(const_cast<char*>("lines"));
   d.described_columns = tigetnum(const_cast<char*>("cols"));
   for (const auto& cap : key_capabilities)

@@ -113,11 +113,33 @@ TEST(ScreenWriter, OnlyChangedCellsAreSent) {
 void random_changes(const WriterOptions& options);
 
 TEST(ScreenWriter, RandomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
-  for (const bool holds : {true, false}) {
+  for (const bool holds : {true, false})
+    for (const bool erase : {false, true}) {
+      WriterOptions options;
+      options.last_column_holds = holds;
+      options.erase_keeps_background = erase;
+      random_changes(options);
+    }
+}
+
+TEST(ScreenWriter, ABlankRestOfARowIsErasedWhereErasingKeepsTheBackground) {
+  Screen before = numbered_page(1);
+  Screen after = before;
+  for (int c = 10; c <= 80; ++c) after.put(5, c, {' ', 0x1F});
+  std::size_t sent[2];
+  for (const bool erase : {false, true}) {
     WriterOptions options;
-    options.last_column_holds = holds;
-    random_changes(options);
+    options.erase_keeps_background = erase;
+    ScreenWriter w(options);
+    Terminal t;
+    t.play(w.frame(before));
+    const std::string bytes = w.frame(after);
+    t.play(bytes);
+    EXPECT_TRUE(shows(t, after)) << erase;
+    EXPECT_EQ(bytes.find("\x1b[K") != std::string::npos, erase);
+    sent[erase] = bytes.size();
   }
+  EXPECT_LT(sent[1] * 4, sent[0]);
 }
 
 void random_changes(const WriterOptions& options) {
@@ -130,6 +152,12 @@ void random_changes(const WriterOptions& options) {
     for (int i = 0; i < changes; ++i)
       s.put(1 + int(random() % 25), 1 + int(random() % 80),
             {uint8_t(random() % 256), uint8_t(random() % 256)});
+    if (round % 5 == 0) {
+      // A line ended early: the rest of its row blank in one look.
+      const int row = 1 + int(random() % 25), from = 1 + int(random() % 80);
+      const auto look = uint8_t(random() % 128);
+      for (int c = from; c <= 80; ++c) s.put(row, c, {' ', look});
+    }
     if (round % 7 == 0) {
       // The page shifted, as Up, Down, PgUp and PgDn shift it.
       const int shift = int(random() % 45) - 22;
