@@ -236,6 +236,7 @@ void ScreenWriter::emit_cells(State& st, const Screen& next, std::string& out) c
   const bool guard_last = !options_.last_column_holds && options_.terminal_rows <= screen_rows &&
                           options_.terminal_columns <= options_.columns;
   for (int r = 1; r <= rows; ++r) {
+    if (r >= first_page_row && r <= last_page_row) shift_row(st, next, r, out);
     for (int c = 1; c <= columns; ++c) {
       const Cell want = next.cell(r, c);
       const int32_t have = st.cells[std::size_t(Screen::offset(r, c) / 2)];
@@ -247,6 +248,39 @@ void ScreenWriter::emit_cells(State& st, const Screen& next, std::string& out) c
       if (erase_rest(st, next, r, c, out)) break;
       put(st, r, c, want, out);
     }
+  }
+}
+
+// A page row scrolled sideways by one column (Left, Right): one delete or insert of a character
+// at its start moves what the terminal shows, and only the cell that comes in is written.
+void ScreenWriter::shift_row(State& st, const Screen& next, int row, std::string& out) const {
+  if (shown_columns() != screen_columns || options_.terminal_columns < screen_columns) return;
+  auto shown = [&](int c) { return st.cells[std::size_t(Screen::offset(row, c) / 2)]; };
+  auto wanted = [&](int c) {
+    const Cell w = next.cell(row, c);
+    return int32_t(w.character << 8 | w.attribute);
+  };
+  int same = 0;
+  for (int c = 1; c <= screen_columns; ++c) same += shown(c) == wanted(c);
+  if (same > screen_columns - 8) return;  // a few cells: written as they are
+  int left = 0, right = 0;
+  for (int c = 1; c < screen_columns; ++c) {
+    left += shown(c + 1) == wanted(c);
+    right += shown(c) == wanted(c + 1);
+  }
+  const int least = screen_columns / 2;
+  if (left >= least && left > same + 8) {
+    move_to(st, row, 1, out);
+    out += "\x1b[P";
+    for (int c = 1; c < screen_columns; ++c)
+      st.cells[std::size_t(Screen::offset(row, c) / 2)] = shown(c + 1);
+    st.cells[std::size_t(Screen::offset(row, screen_columns) / 2)] = -1;
+  } else if (right >= least && right > same + 8) {
+    move_to(st, row, 1, out);
+    out += "\x1b[@";
+    for (int c = screen_columns; c > 1; --c)
+      st.cells[std::size_t(Screen::offset(row, c) / 2)] = shown(c - 1);
+    st.cells[std::size_t(Screen::offset(row, 1) / 2)] = -1;
   }
 }
 

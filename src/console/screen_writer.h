@@ -75,6 +75,7 @@ class ScreenWriter {
   const std::string& glyph_of(Cell cell) const;
   void emit_cells(State& st, const Screen& next, std::string& out) const;
   bool erase_rest(State& st, const Screen& next, int row, int column, std::string& out) const;
+  void shift_row(State& st, const Screen& next, int row, std::string& out) const;
   void move_to(State& st, int row, int column, std::string& out) const;
   void set_look(State& st, uint8_t attribute, std::string& out) const;
   void put(State& st, int row, int column, Cell cell, std::string& out) const;

@@ -122,6 +122,25 @@ TEST(ScreenWriter, RandomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
     }
 }
 
+TEST(ScreenWriter, ASidewaysScrollMovesTheRowsInsteadOfWritingThem) {
+  const Screen before = numbered_page(1);
+  for (const int by : {1, -1}) {
+    Screen after = before;
+    for (int r = 2; r <= 24; ++r)
+      for (int c = 1; c <= 80; ++c) {
+        const int from = c + by;
+        after.put(r, c, from >= 1 && from <= 80 ? before.cell(r, from) : Cell{'#', 0x07});
+      }
+    ScreenWriter w(WriterOptions{});
+    Terminal t;
+    t.play(w.frame(before));
+    const std::string bytes = w.frame(after);
+    t.play(bytes);
+    EXPECT_TRUE(shows(t, after)) << by;
+    EXPECT_LT(bytes.size(), 23u * 16) << by;  // a move, one control and one cell a row at most
+  }
+}
+
 TEST(ScreenWriter, ABlankRestOfARowIsErasedWhereErasingKeepsTheBackground) {
   Screen before = numbered_page(1);
   Screen after = before;
@@ -157,6 +176,17 @@ void random_changes(const WriterOptions& options) {
       const int row = 1 + int(random() % 25), from = 1 + int(random() % 80);
       const auto look = uint8_t(random() % 128);
       for (int c = from; c <= 80; ++c) s.put(row, c, {' ', look});
+    }
+    if (round % 3 == 0) {
+      // The page scrolled sideways by a column, as Left and Right scroll it.
+      const int by = random() % 2 ? 1 : -1;
+      Screen moved = s;
+      for (int r = 2; r <= 24; ++r)
+        for (int c = 1; c <= 80; ++c) {
+          const int from = c + by;
+          moved.put(r, c, from >= 1 && from <= 80 ? s.cell(r, from) : Cell{'~', 0x1E});
+        }
+      s = moved;
     }
     if (round % 7 == 0) {
       // The page shifted, as Up, Down, PgUp and PgDn shift it.
