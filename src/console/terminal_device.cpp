@@ -308,10 +308,12 @@ void TerminalDevice::wait_for_key(const Screen& screen) {
   }
 }
 
+// Ctrl+C arrives as SIGINT (the terminal's ISIG stays on): the signal's flag tells, with no
+// system call. A Ctrl+C the terminal sends as bytes (the kitty keyboard form) is found at the
+// next key read.
 bool TerminalDevice::break_requested() {
   if (!drawing()) return false;
   handle_events();
-  if (!break_) pump(0);
   return break_;
 }
 

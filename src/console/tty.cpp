@@ -28,8 +28,13 @@ constexpr int fatal_signals[] = {SIGTERM, SIGHUP, SIGQUIT};
 constexpr int handled_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction g_previous[sizeof handled_signals / sizeof handled_signals[0]];
 
+// Set with every wake-up written, so that looking for signals costs no system call while none
+// came.
+volatile sig_atomic_t g_events_pending = 0;
+
 void notify(char what) {
   if (g_pipe[1] < 0) return;
+  g_events_pending = 1;
   const ssize_t ignored = write(g_pipe[1], &what, 1);  // a full pipe already holds a wake-up
   (void)ignored;
 }
@@ -182,6 +187,8 @@ void Tty::set_restore_bytes(std::string_view bytes) {
 
 TtyEvents Tty::take_events() {
   TtyEvents events;
+  if (g_events_pending == 0) return events;
+  g_events_pending = 0;  // cleared before the read: a signal during it sets it again
   char buffer[64];
   for (;;) {
     const ssize_t n = read(g_pipe[0], buffer, sizeof buffer);
