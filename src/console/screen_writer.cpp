@@ -237,6 +237,11 @@ void ScreenWriter::emit_cells(State& st, const Screen& next, std::string& out) c
                           options_.terminal_columns <= options_.columns;
   for (int r = 1; r <= rows; ++r) {
     if (r >= first_page_row && r <= last_page_row) shift_row(st, next, r, out);
+    // Where the row's rest is blanks of one look: an erase can write them all at once.
+    int blank_tail = columns + 1;
+    while (blank_tail > 1 && next.cell(r, blank_tail - 1).character == ' ' &&
+           next.cell(r, blank_tail - 1) == next.cell(r, columns))
+      --blank_tail;
     for (int c = 1; c <= columns; ++c) {
       const Cell want = next.cell(r, c);
       const int32_t have = st.cells[std::size_t(Screen::offset(r, c) / 2)];
@@ -245,7 +250,7 @@ void ScreenWriter::emit_cells(State& st, const Screen& next, std::string& out) c
         put_last_cell(st, next, out);
         break;
       }
-      if (erase_rest(st, next, r, c, out)) break;
+      if (c >= blank_tail && erase_rest(st, next, r, c, out)) break;
       put(st, r, c, want, out);
     }
   }
@@ -348,6 +353,12 @@ void ScreenWriter::scroll_page(State& st, int shift, std::string& out) const {
 }
 
 std::string ScreenWriter::frame(const Screen& next) {
+  if (state_.known && last_screen_valid_ && next.bytes == last_screen_.bytes &&
+      next.cursor_row == last_screen_.cursor_row &&
+      next.cursor_column == last_screen_.cursor_column)
+    return {};
+  last_screen_ = next;
+  last_screen_valid_ = true;
   std::string out;
   if (!state_.known) {
     state_ = State{};
@@ -429,6 +440,7 @@ std::string ScreenWriter::last_frame(const Screen& screen, int terminal_rows) {
     shown.cursor_column = 1;
   }
   state_.cursor_visible = -1;  // shown in any case: the terminal's user needs it now
+  last_screen_valid_ = false;
   std::string out = frame(shown);
   if (!screen.cursor_on_screen() && terminal_rows > screen_rows) {
     out += "\x1b[" + number(screen_rows + 1) + "H";

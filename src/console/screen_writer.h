@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/screen.h"
@@ -87,6 +88,10 @@ class ScreenWriter {
   WriterOptions options_;
   std::array<std::string, 256> glyphs_;
   State state_;
+  // The screen the last frame brought the terminal to: the same screen again needs nothing
+  // (the key loop presents the screen before every key test).
+  Screen last_screen_;
+  bool last_screen_valid_ = false;
 };
 
 }  // namespace ziruda
