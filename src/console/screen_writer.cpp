@@ -1,6 +1,7 @@
 #include "console/screen_writer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "console/cp437.h"
 
@@ -371,14 +372,24 @@ std::string ScreenWriter::frame(const Screen& next) {
     place_cursor(state_, next, out);
     return out;
   }
+  // Cells to change, and the printable ones among them: each of those costs a byte at least
+  // (blanks may go in one erase), a bound on what a frame without scrolling sends.
+  int changed = 0, changed_text = 0;
+  for (int r = 1; r <= screen_rows; ++r)
+    for (int c = 1; c <= screen_columns; ++c) {
+      const Cell want = next.cell(r, c);
+      if (state_.cells[std::size_t(Screen::offset(r, c) / 2)] ==
+          (want.character << 8 | want.attribute))
+        continue;
+      ++changed;
+      changed_text += want.character != ' ';
+    }
+  std::optional<State> best_state;
   // The page moved up or down: rows 2 to 24 of the new page are rows of the old one, shifted.
-  State best_state = state_;
-  emit_cells(best_state, next, out);
-  place_cursor(best_state, next, out);
   // Setting and resetting the region alone takes about 20 bytes: a smaller change is never
-  // cheaper by scrolling (this also keeps the unchanged frames of the key loop cheap).
-  constexpr std::size_t least_scroll_bytes = 24;
-  if (out.size() > least_scroll_bytes && options_.columns == screen_columns &&
+  // cheaper by scrolling.
+  constexpr int least_scroll_cells = 24;
+  if (changed > least_scroll_cells && options_.columns == screen_columns &&
       options_.terminal_rows >= screen_rows) {
     auto same_row = [&](int new_row, int old_row) {
       for (int c = 1; c <= screen_columns; ++c) {
@@ -422,13 +433,24 @@ std::string ScreenWriter::frame(const Screen& next) {
       scroll_page(st, shift, candidate);
       emit_cells(st, next, candidate);
       place_cursor(st, next, candidate);
-      if (candidate.size() < out.size()) {
+      if (!best_state || candidate.size() < out.size()) {
         out = std::move(candidate);
-        best_state = st;
+        best_state = std::move(st);
       }
     }
   }
-  state_ = best_state;
+  // Without scrolling, unless a scroll already sends less than such a frame could.
+  if (!best_state || out.size() >= static_cast<std::size_t>(changed_text)) {
+    State st = state_;
+    std::string plain;
+    emit_cells(st, next, plain);
+    place_cursor(st, next, plain);
+    if (!best_state || plain.size() <= out.size()) {
+      out = std::move(plain);
+      best_state = std::move(st);
+    }
+  }
+  state_ = std::move(*best_state);
   return out;
 }
 
