@@ -37,15 +37,6 @@ struct WithDocument : ::testing::Test {
   }
 };
 
-using Snapshot = std::vector<TermCell>;
-
-Snapshot snapshot(const PtyProgram& p) {
-  Snapshot cells;
-  for (int r = 1; r <= 25; ++r)
-    for (int c = 1; c <= 80; ++c) cells.push_back(p.cell(r, c));
-  return cells;
-}
-
 // What a shell had left on the terminal before the program started.
 constexpr const char* shell_text =
     "\x1b[1;1Hqq-prompt$\x1b[10;30Hqq-output\x1b[25;70Hqq-last\x1b[28;90Hqq-below";

@@ -66,14 +66,6 @@ std::string number_field(int number) {
   return std::string(6 - digits.size(), ' ') + digits;
 }
 
-using Snapshot = std::vector<TermCell>;
-Snapshot snapshot(const PtyProgram& p) {
-  Snapshot all;
-  for (int r = 1; r <= 25; ++r)
-    for (int c = 1; c <= 80; ++c) all.push_back(p.cell(r, c));
-  return all;
-}
-
 struct ShippedManual : ::testing::Test {
   TempDir dir;  // the program's folder, holding a copy of the manual
   const std::string document = shipped_document();

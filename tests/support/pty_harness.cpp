@@ -440,6 +440,13 @@ std::string first_foreign_control(std::string_view bytes) {
   return "";
 }
 
+Snapshot snapshot(const PtyProgram& p) {
+  Snapshot cells;
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) cells.push_back(p.cell(r, c));
+  return cells;
+}
+
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -65,6 +66,12 @@ std::string describe(const ExitStatus& status);
 // before the viewer's exec and does not stop a program that raises SIGTSTP: tests of those
 // cases skip themselves there and are left to the plain and sanitizer runs.
 bool under_valgrind();
+
+// Every cell of the 80 x 25 screen, row by row: two of them compare equal when the terminal
+// showed the same.
+class PtyProgram;
+using Snapshot = std::vector<TermCell>;
+Snapshot snapshot(const PtyProgram& p);
 
 class PtyProgram {
  public:
