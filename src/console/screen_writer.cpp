@@ -64,7 +64,22 @@ std::string glyph_text(uint8_t character, bool utf8) {
 }
 
 ScreenWriter::ScreenWriter(const WriterOptions& options) : options_(options) {
-  for (int i = 0; i < 256; ++i) glyphs_[i] = glyph_text(static_cast<uint8_t>(i), options.utf8);
+  for (int i = 0; i < 256; ++i) {
+    glyphs_[i] = glyph_text(static_cast<uint8_t>(i), options.utf8);
+    blank_character_[i] = glyphs_[i] == " ";
+    // Underlined or reversed, a blank shows its foreground; otherwise only its background and
+    // blinking (which some terminals show as a bright background) can be seen.
+    const Look look = look_of(static_cast<uint8_t>(i));
+    if (!look.reverse && !look.underline)
+      blank_key_[i] = blank_flag | (options.colours == ColourDepth::mono ? i & 0x80 : i & 0xF0);
+  }
+}
+
+bool ScreenWriter::look_fits_blank(const State& st, int32_t key, bool erasing) const {
+  if (!st.look_known || st.look.reverse || st.look.underline) return false;
+  const bool blink = (key & 0x80) != 0;
+  if (st.look.blink != blink || (erasing && blink)) return false;
+  return options_.colours == ColourDepth::mono || st.look.bg == look_of(uint8_t(key & 0xFF)).bg;
 }
 
 ScreenWriter::Look ScreenWriter::look_of(uint8_t attribute) const {
@@ -165,7 +180,11 @@ void ScreenWriter::move_to(State& st, int row, int column, std::string& out) con
     if (candidate.size() < best.size()) best = std::move(candidate);
   };
   if (st.row != 0 && st.column != 0) {
-    if (column == 1 && row >= st.row) consider("\r" + std::string(std::size_t(row - st.row), '\n'));
+    // A line feed on the last row of a scrolling region scrolls it.
+    const bool feeds_scroll =
+        st.region != Region::whole && st.row <= last_page_row && row > last_page_row;
+    if (column == 1 && row >= st.row && !feeds_scroll)
+      consider("\r" + std::string(std::size_t(row - st.row), '\n'));
     if (row == st.row && !st.pending_wrap) {
       if (column > st.column) {
         const int n = column - st.column;
@@ -175,11 +194,16 @@ void ScreenWriter::move_to(State& st, int row, int column, std::string& out) con
         bool usable = st.look_known;
         for (int c = st.column; usable && c < column; ++c) {
           const int32_t shown = st.cells[std::size_t(Screen::offset(row, c) / 2)];
-          if (shown < 0 || !(look_of(uint8_t(shown & 0xFF)) == st.look)) {
+          if (shown < 0) {
             usable = false;
-            break;
+          } else if (shown & blank_flag) {
+            usable = look_fits_blank(st, shown, false);
+            again += ' ';
+          } else {
+            usable = look_of(uint8_t(shown & 0xFF)) == st.look;
+            again += glyph_of({uint8_t(shown >> 8), uint8_t(shown & 0xFF)});
           }
-          again += glyph_of({uint8_t(shown >> 8), uint8_t(shown & 0xFF)});
+          if (!usable) break;
           if (again.size() >= best.size()) usable = false;
         }
         if (usable) consider(again);
@@ -196,10 +220,11 @@ void ScreenWriter::move_to(State& st, int row, int column, std::string& out) con
 }
 
 void ScreenWriter::put(State& st, int row, int column, Cell cell, std::string& out) const {
+  const int32_t key = key_of(cell);
   move_to(st, row, column, out);
-  set_look(st, cell.attribute, out);
+  if (!(key & blank_flag) || !look_fits_blank(st, key, false)) set_look(st, cell.attribute, out);
   out += glyph_of(cell);
-  st.cells[std::size_t(Screen::offset(row, column) / 2)] = cell.character << 8 | cell.attribute;
+  st.cells[std::size_t(Screen::offset(row, column) / 2)] = key;
   if (column >= shown_columns()) {
     // The cursor stays on the last column with a wrap pending; only an absolute move, or a
     // carriage return, is sure to land where it is meant to from there. A terminal without
@@ -217,36 +242,41 @@ void ScreenWriter::put_last_cell(State& st, const Screen& next, std::string& out
   const int row = shown_rows(), column = shown_columns();
   const Cell last = next.cell(row, column);
   const Cell before = next.cell(row, column - 1);
+  // Terminals insert nothing on a row outside the scrolling region.
+  whole_screen_region(st, out);
   move_to(st, row, column - 1, out);
   set_look(st, last.attribute, out);
   out += glyph_of(last);
   out += "\x1b[D\x1b[@";
   set_look(st, before.attribute, out);
   out += glyph_of(before);
-  st.cells[std::size_t(Screen::offset(row, column) / 2)] = last.character << 8 | last.attribute;
-  st.cells[std::size_t(Screen::offset(row, column - 1) / 2)] =
-      before.character << 8 | before.attribute;
+  st.cells[std::size_t(Screen::offset(row, column) / 2)] = key_of(last);
+  st.cells[std::size_t(Screen::offset(row, column - 1) / 2)] = key_of(before);
   st.column = column;
   st.pending_wrap = true;
 }
 
-void ScreenWriter::emit_cells(State& st, const Screen& next, std::string& out) const {
+void ScreenWriter::emit_cells(State& st, const Screen& next, std::string& out,
+                              int first_row) const {
   // Cells beyond a terminal smaller than the page are left out: written, they would wrap and
   // scroll.
   const int rows = shown_rows(), columns = shown_columns();
   const bool guard_last = !options_.last_column_holds && options_.terminal_rows <= screen_rows &&
                           options_.terminal_columns <= options_.columns;
-  for (int r = 1; r <= rows; ++r) {
+  first_row = std::clamp(first_row, 1, rows);
+  for (int i = 0; i < rows; ++i) {
+    const int r = (first_row - 1 + i) % rows + 1;
     if (r >= first_page_row && r <= last_page_row) shift_row(st, next, r, out);
     // Where the row's rest is blanks of one look: an erase can write them all at once.
+    const int32_t last_key = key_of(next.cell(r, columns));
     int blank_tail = columns + 1;
-    while (blank_tail > 1 && next.cell(r, blank_tail - 1).character == ' ' &&
-           next.cell(r, blank_tail - 1) == next.cell(r, columns))
+    while (blank_tail > 1 && (last_key & blank_flag) &&
+           key_of(next.cell(r, blank_tail - 1)) == last_key)
       --blank_tail;
     for (int c = 1; c <= columns; ++c) {
       const Cell want = next.cell(r, c);
       const int32_t have = st.cells[std::size_t(Screen::offset(r, c) / 2)];
-      if (have == (want.character << 8 | want.attribute)) continue;
+      if (have == key_of(want)) continue;
       if (guard_last && r == rows && c >= columns - 1) {
         put_last_cell(st, next, out);
         break;
@@ -262,10 +292,7 @@ void ScreenWriter::emit_cells(State& st, const Screen& next, std::string& out) c
 void ScreenWriter::shift_row(State& st, const Screen& next, int row, std::string& out) const {
   if (shown_columns() != screen_columns || options_.terminal_columns < screen_columns) return;
   auto shown = [&](int c) { return st.cells[std::size_t(Screen::offset(row, c) / 2)]; };
-  auto wanted = [&](int c) {
-    const Cell w = next.cell(row, c);
-    return int32_t(w.character << 8 | w.attribute);
-  };
+  auto wanted = [&](int c) { return key_of(next.cell(row, c)); };
   int same = 0;
   for (int c = 1; c <= screen_columns; ++c) same += shown(c) == wanted(c);
   if (same > screen_columns - 8) return;  // a few cells: written as they are
@@ -297,20 +324,20 @@ bool ScreenWriter::erase_rest(State& st, const Screen& next, int row, int column
                               std::string& out) const {
   if (!options_.erase_keeps_background || options_.colours == ColourDepth::mono) return false;
   const Cell want = next.cell(row, column);
-  if (want.character != ' ' || (want.attribute & 0x80) != 0) return false;
+  const int32_t key = key_of(want);
+  if (!(key & blank_flag) || (want.attribute & 0x80) != 0) return false;
   const int columns = shown_columns();
   if (columns < screen_columns || options_.terminal_columns != screen_columns) return false;
   int differing = 0;
   for (int c = column; c <= columns; ++c) {
-    if (next.cell(row, c) != want) return false;
-    differing += st.cells[std::size_t(Screen::offset(row, c) / 2)] != (' ' << 8 | want.attribute);
+    if (key_of(next.cell(row, c)) != key) return false;
+    differing += st.cells[std::size_t(Screen::offset(row, c) / 2)] != key;
   }
   if (differing < 3) return false;
   move_to(st, row, column, out);
-  set_look(st, want.attribute, out);
+  if (!look_fits_blank(st, key, true)) set_look(st, want.attribute, out);
   out += "\x1b[K";
-  for (int c = column; c <= columns; ++c)
-    st.cells[std::size_t(Screen::offset(row, c) / 2)] = ' ' << 8 | want.attribute;
+  for (int c = column; c <= columns; ++c) st.cells[std::size_t(Screen::offset(row, c) / 2)] = key;
   return true;
 }
 
@@ -325,21 +352,28 @@ void ScreenWriter::place_cursor(State& st, const Screen& next, std::string& out)
   }
 }
 
-void ScreenWriter::scroll_page(State& st, int shift, std::string& out) const {
-  // The region's setting and its reset both send the cursor home.
-  out += "\x1b[" + number(first_page_row) + ";" + number(last_page_row) + "r";
-  if (shift > 0) {
-    out += "\x1b[" + number(last_page_row) + "H";
-    out +=
-        std::string(std::size_t(shift), '\n');  // a line feed on the region's last row scrolls it
-  } else {
-    out += "\x1b[" + number(first_page_row) + "H";
-    for (int i = 0; i < -shift; ++i) out += "\x1bM";  // reverse index on its first row
-  }
-  out += "\x1b[r";
-  st.row = 1;
-  st.column = 1;
+void ScreenWriter::whole_screen_region(State& st, std::string& out) const {
+  if (st.region == Region::whole) return;
+  out += "\x1b[r";  // which sends the cursor home
+  st.region = Region::whole;
+  st.row = st.column = 1;
   st.pending_wrap = false;
+}
+
+void ScreenWriter::scroll_page(State& st, int shift, std::string& out) const {
+  if (st.region != Region::page) {
+    // Setting the region sends the cursor home.
+    out += "\x1b[" + number(first_page_row) + ";" + number(last_page_row) + "r";
+    st.region = Region::page;
+    st.row = 1;
+    st.column = 1;
+    st.pending_wrap = false;
+  }
+  // A line feed on the region's last row scrolls it up, a reverse index on its first row down;
+  // from a pending wrap, a carriage return first, so that no terminal wraps.
+  const int edge = shift > 0 ? last_page_row : first_page_row;
+  if (st.row != edge || st.column == 0 || st.pending_wrap) move_to(st, edge, 1, out);
+  for (int i = 0; i < std::abs(shift); ++i) out += shift > 0 ? "\n" : "\x1bM";
   auto row_cells = [&](int row) { return st.cells.begin() + Screen::offset(row, 1) / 2; };
   const int n = std::abs(shift);
   if (shift > 0) {
@@ -365,7 +399,9 @@ std::string ScreenWriter::frame(const Screen& next) {
     state_ = State{};
     state_.known = true;
     state_.cells.fill(-1);
-    out += "\x1b[0m\x1b[H\x1b[2J";
+    // Resetting the scrolling region sends the cursor home.
+    out += "\x1b[0m\x1b[r\x1b[2J";
+    state_.region = Region::whole;
     state_.row = 1;
     state_.column = 1;
     emit_cells(state_, next, out);
@@ -377,27 +413,23 @@ std::string ScreenWriter::frame(const Screen& next) {
   int changed = 0, changed_text = 0;
   for (int r = 1; r <= screen_rows; ++r)
     for (int c = 1; c <= screen_columns; ++c) {
-      const Cell want = next.cell(r, c);
-      if (state_.cells[std::size_t(Screen::offset(r, c) / 2)] ==
-          (want.character << 8 | want.attribute))
-        continue;
+      const int32_t want = key_of(next.cell(r, c));
+      if (state_.cells[std::size_t(Screen::offset(r, c) / 2)] == want) continue;
       ++changed;
-      changed_text += want.character != ' ';
+      changed_text += !(want & blank_flag);
     }
   std::optional<State> best_state;
   // The page moved up or down: rows 2 to 24 of the new page are rows of the old one, shifted.
-  // Setting and resetting the region alone takes about 20 bytes: a smaller change is never
+  // A scroll brings in whole rows to write and moves the cursor: a smaller change is never
   // cheaper by scrolling.
   constexpr int least_scroll_cells = 24;
   if (changed > least_scroll_cells && options_.columns == screen_columns &&
       options_.terminal_rows >= screen_rows) {
     auto same_row = [&](int new_row, int old_row) {
-      for (int c = 1; c <= screen_columns; ++c) {
-        const Cell want = next.cell(new_row, c);
+      for (int c = 1; c <= screen_columns; ++c)
         if (state_.cells[std::size_t(Screen::offset(old_row, c) / 2)] !=
-            (want.character << 8 | want.attribute))
+            key_of(next.cell(new_row, c)))
           return false;
-      }
       return true;
     };
     const int page = last_page_row - first_page_row + 1;
@@ -413,10 +445,7 @@ std::string ScreenWriter::frame(const Screen& next) {
     for (int r = first_page_row; r <= last_page_row; ++r) {
       old_hash[r] =
           hash_of([&](int c) { return state_.cells[std::size_t(Screen::offset(r, c) / 2)]; });
-      new_hash[r] = hash_of([&](int c) {
-        const Cell w = next.cell(r, c);
-        return int32_t(w.character << 8 | w.attribute);
-      });
+      new_hash[r] = hash_of([&](int c) { return key_of(next.cell(r, c)); });
     }
     for (int shift = -(page - 1); shift <= page - 1; ++shift) {
       if (shift == 0) continue;
@@ -431,7 +460,8 @@ std::string ScreenWriter::frame(const Screen& next) {
       State st = state_;
       std::string candidate;
       scroll_page(st, shift, candidate);
-      emit_cells(st, next, candidate);
+      // From the rows it brought in, where the cursor is.
+      emit_cells(st, next, candidate, shift > 0 ? last_page_row - shift + 1 : first_page_row);
       place_cursor(st, next, candidate);
       if (!best_state || candidate.size() < out.size()) {
         out = std::move(candidate);
@@ -463,7 +493,9 @@ std::string ScreenWriter::last_frame(const Screen& screen, int terminal_rows) {
   }
   state_.cursor_visible = -1;  // shown in any case: the terminal's user needs it now
   last_screen_valid_ = false;
-  std::string out = frame(shown);
+  std::string out;
+  if (state_.known) whole_screen_region(state_, out);
+  out += frame(shown);
   if (!screen.cursor_on_screen() && terminal_rows > screen_rows) {
     out += "\x1b[" + number(screen_rows + 1) + "H";
     state_.row = screen_rows + 1;

@@ -1,7 +1,8 @@
 #pragma once
 // The text page turned into the bytes a terminal needs to show it: only the cells that differ
 // from what the terminal shows already, with the fewest cursor moves and colour changes, a
-// vertical shift of the page done by scrolling rows 2 to 24 where that is shorter.
+// vertical shift of the page done by scrolling rows 2 to 24 where that is shorter. A blank
+// looks the same in any foreground colour: blanks that differ only there count as shown.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -50,7 +51,7 @@ class ScreenWriter {
     repaint_all();
   }
   // The last frame: `screen` with the cursor shown at its position (below the page when it is
-  // parked there), colours back to the terminal's own.
+  // parked there), colours and scrolling region back to the terminal's own.
   std::string last_frame(const Screen& screen, int terminal_rows);
 
  private:
@@ -59,22 +60,40 @@ class ScreenWriter {
     bool bold = false, underline = false, reverse = false, blink = false;
     bool operator==(const Look&) const = default;
   };
+  // The terminal's scrolling region. Once set to the page's rows it stays so until the last
+  // frame (the terminal's restore bytes reset it on every other way out).
+  enum class Region { unknown, whole, page };
   // What the terminal shows, as far as the writer knows it.
   struct State {
     bool known = false;
-    std::array<int32_t, page_bytes / 2> cells{};  // character << 8 | attribute, -1 unknown
+    std::array<int32_t, page_bytes / 2> cells{};  // key_of each cell, -1 unknown
     int row = 0, column = 0;                      // 0: unknown
     bool pending_wrap = false;
     bool look_known = false;
     Look look;
     int cursor_visible = -1;
+    Region region = Region::unknown;
   };
+
+  // What a cell looks like, as one number: character << 8 | attribute, or for a blank whose
+  // foreground cannot be seen, blank_flag | what of the attribute can be.
+  static constexpr int32_t blank_flag = 1 << 30;
+  int32_t key_of(Cell cell) const {
+    const int32_t blank = blank_key_[cell.attribute];
+    return blank != 0 && (blank_character_[cell.character] ||
+                          (options_.colours == ColourDepth::mono && (cell.attribute & 0x77) == 0))
+               ? blank
+               : int32_t(cell.character << 8 | cell.attribute);
+  }
+  // The current look writes `key`'s blank as it is meant (its foreground does not matter).
+  bool look_fits_blank(const State& st, int32_t key, bool erasing) const;
 
   int shown_rows() const { return std::min(screen_rows, options_.terminal_rows); }
   int shown_columns() const { return std::min(options_.columns, options_.terminal_columns); }
   Look look_of(uint8_t attribute) const;
   const std::string& glyph_of(Cell cell) const;
-  void emit_cells(State& st, const Screen& next, std::string& out) const;
+  // Rows from `first_row` to the last, then those above it.
+  void emit_cells(State& st, const Screen& next, std::string& out, int first_row = 1) const;
   bool erase_rest(State& st, const Screen& next, int row, int column, std::string& out) const;
   void shift_row(State& st, const Screen& next, int row, std::string& out) const;
   void move_to(State& st, int row, int column, std::string& out) const;
@@ -82,11 +101,15 @@ class ScreenWriter {
   void put(State& st, int row, int column, Cell cell, std::string& out) const;
   void put_last_cell(State& st, const Screen& next, std::string& out) const;
   void place_cursor(State& st, const Screen& next, std::string& out) const;
+  // The whole screen as the scrolling region again.
+  void whole_screen_region(State& st, std::string& out) const;
   // Scroll rows 2 to 24 by `shift` rows (up when positive) and forget the rows it brings in.
   void scroll_page(State& st, int shift, std::string& out) const;
 
   WriterOptions options_;
   std::array<std::string, 256> glyphs_;
+  std::array<bool, 256> blank_character_{};  // shown as a plain blank
+  std::array<int32_t, 256> blank_key_{};     // a blank's key in each attribute; 0: no such key
   State state_;
   // The screen the last frame brought the terminal to: the same screen again needs nothing
   // (the key loop presents the screen before every key test).

@@ -30,6 +30,13 @@ namespace ziruda {
 
 namespace {
 
+// What the terminal gets back on every way out: its whole screen as scrolling region (the
+// cursor saved around the reset, which sends it home), its own colours, a visible cursor.
+constexpr char restore_looks[] =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[0m\x1b[?25h";
+
 using Clock = std::chrono::steady_clock;
 
 // How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
@@ -177,7 +184,7 @@ void TerminalDevice::set_up(const TerminalDescription& description, const char* 
     decoder_.add_sequence(bytes, key);
   }
 
-  tty_->set_restore_bytes("\x1b[0m\x1b[?25h");
+  tty_->set_restore_bytes(restore_looks);
   tty_->enter_raw();
   try {
     if (mode_ != 1) ask_keyboard_protocol();
@@ -198,7 +205,7 @@ void TerminalDevice::ask_keyboard_protocol() {
   }
   if (!keyboard_protocol_answered_) return;
   kitty_keys_ = true;
-  tty_->set_restore_bytes("\x1b[<u\x1b[0m\x1b[?25h");
+  tty_->set_restore_bytes(std::string("\x1b[<u") + restore_looks);
   send("\x1b[>1u");
 }
 
@@ -334,8 +341,8 @@ void TerminalDevice::play_due_tones() {
         continue;
       if (!tone_escapes_used_) {
         tone_escapes_used_ = true;
-        tty_->set_restore_bytes(std::string(kitty_keys_ ? "\x1b[<u" : "") +
-                                "\x1b[10]\x1b[11]\x1b[0m\x1b[?25h");
+        tty_->set_restore_bytes(std::string(kitty_keys_ ? "\x1b[<u" : "") + "\x1b[10]\x1b[11]" +
+                                restore_looks);
       }
       send("\x1b[10;" + std::to_string(tone.hz) + "]\x1b[11;" + std::to_string(ms) + "]\a");
     } else {

@@ -50,10 +50,16 @@ testing::AssertionResult shows(const Terminal& t, const Screen& screen) {
       const char32_t ch = got.chars[0] == 0 ? U' ' : char32_t(got.chars[0]);
       const int fg = want.attribute & 15, bg = (want.attribute >> 4) & 7;
       const int want_fg = fg < 8 ? ansi_of(fg) : 8 + ansi_of(fg - 8);
-      if (ch != cp437_to_unicode[want.character] || !VTERM_COLOR_IS_INDEXED(&got.fg) ||
-          got.fg.indexed.idx != want_fg || !VTERM_COLOR_IS_INDEXED(&got.bg) ||
-          got.bg.indexed.idx != ansi_of(bg) || bool(got.attrs.blink) != bool(want.attribute & 0x80))
-        return testing::AssertionFailure() << "cell " << r << "," << c << " differs";
+      // A blank shows no foreground: any will do.
+      const bool fg_seen = cp437_to_unicode[want.character] != U' ';
+      if (ch != cp437_to_unicode[want.character] ||
+          (fg_seen && (!VTERM_COLOR_IS_INDEXED(&got.fg) || got.fg.indexed.idx != want_fg)) ||
+          !VTERM_COLOR_IS_INDEXED(&got.bg) || got.bg.indexed.idx != ansi_of(bg) ||
+          bool(got.attrs.blink) != bool(want.attribute & 0x80))
+        return testing::AssertionFailure()
+               << "cell " << r << "," << c << " differs: want " << int(want.character) << "/"
+               << int(want.attribute) << " got " << uint32_t(ch) << " fg "
+               << int(got.fg.indexed.idx) << " bg " << int(got.bg.indexed.idx);
     }
   }
   return testing::AssertionSuccess();
@@ -86,7 +92,7 @@ TEST(ScreenWriter, TheFirstFrameClearsAndAnUnchangedFrameSendsNothing) {
   t.play("some text the shell left");
   const Screen s = numbered_page(1);
   const std::string first = w.frame(s);
-  EXPECT_EQ(first.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(first.rfind("\x1b[0m\x1b[r\x1b[2J", 0), 0u);
   t.play(first);
   EXPECT_TRUE(shows(t, s));
   EXPECT_EQ(w.frame(s), "");
@@ -118,6 +124,7 @@ TEST(ScreenWriter, RandomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
       WriterOptions options;
       options.last_column_holds = holds;
       options.erase_keeps_background = erase;
+      SCOPED_TRACE(testing::Message() << "holds " << holds << " erase " << erase);
       random_changes(options);
     }
 }
@@ -222,7 +229,14 @@ TEST(ScreenWriter, OneLineScrollSendsFarFewerBytesThanARepaint) {
     t.play(scrolled);
     EXPECT_TRUE(shows(t, next)) << c.what;
     EXPECT_NE(scrolled.find("\x1b[2;24r"), std::string::npos) << c.what;
-    EXPECT_NE(scrolled.find("\x1b[r"), std::string::npos) << c.what << ": region restored";
+
+    // The region stays set: the next scroll by one row sends about the row it brings in.
+    const Screen after = numbered_page(c.to + (c.to > c.from ? 1 : -1));
+    const std::string again = w.frame(after);
+    t.play(again);
+    EXPECT_TRUE(shows(t, after)) << c.what;
+    EXPECT_EQ(again.find("\x1b[2;24r"), std::string::npos) << c.what;
+    EXPECT_LT(again.size(), 80u + 24) << c.what << ": " << testing::PrintToString(again);
 
     // The same change drawn without the scrolling region.
     ScreenWriter fresh({});
@@ -234,6 +248,43 @@ TEST(ScreenWriter, OneLineScrollSendsFarFewerBytesThanARepaint) {
     else
       EXPECT_LT(scrolled.size(), repainted.size()) << c.what;
   }
+}
+
+TEST(ScreenWriter, TheLastFrameGivesTheTerminalItsWholeScreenBack) {
+  ScreenWriter w({});
+  Terminal t;
+  t.play(w.frame(numbered_page(1)));
+  t.play(w.frame(numbered_page(2)));
+  Screen last = numbered_page(2);
+  last.cursor_row = 26;
+  const std::string bytes = w.last_frame(last, 25);
+  EXPECT_NE(bytes.find("\x1b[r"), std::string::npos) << testing::PrintToString(bytes);
+  t.play(bytes);
+  EXPECT_TRUE(shows(t, last));
+  // A line feed on row 24 now moves to row 25 instead of scrolling rows 2 to 24.
+  t.play("\x1b[24;1H\nX");
+  EXPECT_EQ(t.cell(25, 1).chars[0], uint32_t('X'));
+  EXPECT_EQ(t.cell(2, 1).chars[0], uint32_t('l'));
+}
+
+TEST(ScreenWriter, BlanksKeepTheForegroundTheyFind) {
+  // Text in light grey, its row's blank rest in white: the blanks need no colour change.
+  Screen s;
+  for (int r = 2; r <= 24; ++r)
+    for (int c = 1; c <= 80; ++c) s.put(r, c, c <= 40 ? Cell{'a', 0x07} : Cell{' ', 0x0F});
+  WriterOptions options;
+  options.erase_keeps_background = true;
+  ScreenWriter w(options);
+  Terminal t;
+  const std::string bytes = w.frame(s);
+  t.play(bytes);
+  EXPECT_TRUE(shows(t, s));
+  EXPECT_EQ(bytes.find("97"), std::string::npos) << testing::PrintToString(bytes);
+  // A blank of another background is written.
+  s.put(10, 60, {' ', 0x4F});
+  t.play(w.frame(s));
+  EXPECT_TRUE(shows(t, s));
+  EXPECT_EQ(t.cell(10, 60).bg.indexed.idx, 1);
 }
 
 TEST(ScreenWriter, ColoursMapToTheTerminalsPalettes) {

@@ -423,7 +423,8 @@ std::string first_foreign_control(std::string_view bytes) {
     if (c >= 0x7F && c <= 0x9F) return "control byte " + std::to_string(c) + at;
     if (c >= 0x20) continue;
     if (c != 0x1B) return "control byte " + std::to_string(c) + at;
-    if (i + 1 < bytes.size() && bytes[i + 1] == 'M') {  // reverse index
+    if (i + 1 < bytes.size() && std::strchr("M78", bytes[i + 1]) != nullptr) {
+      // reverse index, saving and restoring the cursor
       ++i;
       continue;
     }
@@ -443,7 +444,14 @@ std::string first_foreign_control(std::string_view bytes) {
 Snapshot snapshot(const PtyProgram& p) {
   Snapshot cells;
   for (int r = 1; r <= 25; ++r)
-    for (int c = 1; c <= 80; ++c) cells.push_back(p.cell(r, c));
+    for (int c = 1; c <= 80; ++c) {
+      TermCell cell = p.cell(r, c);
+      if (cell.character == U' ' && !cell.underline && !cell.reverse) {
+        cell.fg = TermColour{};  // not seen on a blank
+        cell.bold = false;
+      }
+      cells.push_back(cell);
+    }
   return cells;
 }
 

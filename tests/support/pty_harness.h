@@ -68,7 +68,7 @@ std::string describe(const ExitStatus& status);
 bool under_valgrind();
 
 // Every cell of the 80 x 25 screen, row by row: two of them compare equal when the terminal
-// showed the same.
+// showed the same (the foreground of a blank, which cannot be seen, is left out).
 class PtyProgram;
 using Snapshot = std::vector<TermCell>;
 Snapshot snapshot(const PtyProgram& p);
