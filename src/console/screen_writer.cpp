@@ -1,6 +1,7 @@
 #include "console/screen_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "console/cp437.h"
@@ -64,14 +65,16 @@ std::string glyph_text(uint8_t character, bool utf8) {
 }
 
 ScreenWriter::ScreenWriter(const WriterOptions& options) : options_(options) {
+  for (int i = 0; i < 256; ++i) looks_[i] = look_for(static_cast<uint8_t>(i));
   for (int i = 0; i < 256; ++i) {
     glyphs_[i] = glyph_text(static_cast<uint8_t>(i), options.utf8);
-    blank_character_[i] = glyphs_[i] == " ";
+    blank_character_[i] = glyphs_[i] == " " ? -1 : 0;
+    blank_attribute_[i] = options.colours == ColourDepth::mono && (i & 0x77) == 0 ? -1 : 0;
     // Underlined or reversed, a blank shows its foreground; otherwise only its background and
     // blinking (which some terminals show as a bright background) can be seen.
-    const Look look = look_of(static_cast<uint8_t>(i));
-    if (!look.reverse && !look.underline)
-      blank_key_[i] = blank_flag | (options.colours == ColourDepth::mono ? i & 0x80 : i & 0xF0);
+    const Look& look = look_of(static_cast<uint8_t>(i));
+    blank_look_[i] = !look.reverse && !look.underline ? -1 : 0;
+    blank_key_[i] = blank_flag | (options.colours == ColourDepth::mono ? i & 0x80 : i & 0xF0);
   }
 }
 
@@ -82,7 +85,7 @@ bool ScreenWriter::look_fits_blank(const State& st, int32_t key, bool erasing) c
   return options_.colours == ColourDepth::mono || st.look.bg == look_of(uint8_t(key & 0xFF)).bg;
 }
 
-ScreenWriter::Look ScreenWriter::look_of(uint8_t attribute) const {
+ScreenWriter::Look ScreenWriter::look_for(uint8_t attribute) const {
   Look look;
   const int fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
   look.blink = (attribute & 0x80) != 0;
@@ -141,7 +144,7 @@ void add_flag(std::string& parts, bool on, const char* set, const char* reset) {
 }  // namespace
 
 void ScreenWriter::set_look(State& st, uint8_t attribute, std::string& out) const {
-  const Look want = look_of(attribute);
+  const Look& want = look_of(attribute);
   if (st.look_known && st.look == want) return;
   // From the reset state: everything that differs from the terminal's defaults.
   std::string full = "0";
@@ -266,17 +269,19 @@ void ScreenWriter::emit_cells(State& st, const Screen& next, std::string& out,
   first_row = std::clamp(first_row, 1, rows);
   for (int i = 0; i < rows; ++i) {
     const int r = (first_row - 1 + i) % rows + 1;
-    if (r >= first_page_row && r <= last_page_row) shift_row(st, next, r, out);
+    const auto shown_row = st.cells.begin() + Screen::offset(r, 1) / 2;
+    if (std::equal(shown_row, shown_row + columns, next_keys_.begin() + Screen::offset(r, 1) / 2))
+      continue;  // the row as it is shown
+    if (r >= first_page_row && r <= last_page_row) shift_row(st, r, out);
     // Where the row's rest is blanks of one look: an erase can write them all at once.
-    const int32_t last_key = key_of(next.cell(r, columns));
+    const int32_t last_key = next_key(r, columns);
     int blank_tail = columns + 1;
-    while (blank_tail > 1 && (last_key & blank_flag) &&
-           key_of(next.cell(r, blank_tail - 1)) == last_key)
+    while (blank_tail > 1 && (last_key & blank_flag) && next_key(r, blank_tail - 1) == last_key)
       --blank_tail;
     for (int c = 1; c <= columns; ++c) {
       const Cell want = next.cell(r, c);
       const int32_t have = st.cells[std::size_t(Screen::offset(r, c) / 2)];
-      if (have == key_of(want)) continue;
+      if (have == next_key(r, c)) continue;
       if (guard_last && r == rows && c >= columns - 1) {
         put_last_cell(st, next, out);
         break;
@@ -289,10 +294,10 @@ void ScreenWriter::emit_cells(State& st, const Screen& next, std::string& out,
 
 // A page row scrolled sideways by one column (Left, Right): one delete or insert of a character
 // at its start moves what the terminal shows, and only the cell that comes in is written.
-void ScreenWriter::shift_row(State& st, const Screen& next, int row, std::string& out) const {
+void ScreenWriter::shift_row(State& st, int row, std::string& out) const {
   if (shown_columns() != screen_columns || options_.terminal_columns < screen_columns) return;
   auto shown = [&](int c) { return st.cells[std::size_t(Screen::offset(row, c) / 2)]; };
-  auto wanted = [&](int c) { return key_of(next.cell(row, c)); };
+  auto wanted = [&](int c) { return next_key(row, c); };
   int same = 0;
   for (int c = 1; c <= screen_columns; ++c) same += shown(c) == wanted(c);
   if (same > screen_columns - 8) return;  // a few cells: written as they are
@@ -324,13 +329,13 @@ bool ScreenWriter::erase_rest(State& st, const Screen& next, int row, int column
                               std::string& out) const {
   if (!options_.erase_keeps_background || options_.colours == ColourDepth::mono) return false;
   const Cell want = next.cell(row, column);
-  const int32_t key = key_of(want);
+  const int32_t key = next_key(row, column);
   if (!(key & blank_flag) || (want.attribute & 0x80) != 0) return false;
   const int columns = shown_columns();
   if (columns < screen_columns || options_.terminal_columns != screen_columns) return false;
   int differing = 0;
   for (int c = column; c <= columns; ++c) {
-    if (key_of(next.cell(row, c)) != key) return false;
+    if (next_key(row, c) != key) return false;
     differing += st.cells[std::size_t(Screen::offset(row, c) / 2)] != key;
   }
   if (differing < 3) return false;
@@ -394,6 +399,16 @@ std::string ScreenWriter::frame(const Screen& next) {
     return {};
   last_screen_ = next;
   last_screen_valid_ = true;
+  // Cells to change, and the printable ones among them: each of those costs a byte at least
+  // (blanks may go in one erase), a bound on what a frame without scrolling sends.
+  int changed = 0, changed_text = 0;
+  for (std::size_t i = 0; i < next_keys_.size(); ++i) {
+    const int32_t want = key_of({next.bytes[2 * i], next.bytes[2 * i + 1]});
+    next_keys_[i] = want;
+    if (state_.cells[i] == want) continue;
+    ++changed;
+    changed_text += !(want & blank_flag);
+  }
   std::string out;
   if (!state_.known) {
     state_ = State{};
@@ -408,16 +423,6 @@ std::string ScreenWriter::frame(const Screen& next) {
     place_cursor(state_, next, out);
     return out;
   }
-  // Cells to change, and the printable ones among them: each of those costs a byte at least
-  // (blanks may go in one erase), a bound on what a frame without scrolling sends.
-  int changed = 0, changed_text = 0;
-  for (int r = 1; r <= screen_rows; ++r)
-    for (int c = 1; c <= screen_columns; ++c) {
-      const int32_t want = key_of(next.cell(r, c));
-      if (state_.cells[std::size_t(Screen::offset(r, c) / 2)] == want) continue;
-      ++changed;
-      changed_text += !(want & blank_flag);
-    }
   std::optional<State> best_state;
   // The page moved up or down: rows 2 to 24 of the new page are rows of the old one, shifted.
   // A scroll brings in whole rows to write and moves the cursor: a smaller change is never
@@ -426,26 +431,28 @@ std::string ScreenWriter::frame(const Screen& next) {
   if (changed > least_scroll_cells && options_.columns == screen_columns &&
       options_.terminal_rows >= screen_rows) {
     auto same_row = [&](int new_row, int old_row) {
-      for (int c = 1; c <= screen_columns; ++c)
-        if (state_.cells[std::size_t(Screen::offset(old_row, c) / 2)] !=
-            key_of(next.cell(new_row, c)))
-          return false;
-      return true;
+      const auto shown = state_.cells.begin() + Screen::offset(old_row, 1) / 2;
+      return std::equal(shown, shown + screen_columns,
+                        next_keys_.begin() + Screen::offset(new_row, 1) / 2);
     };
     const int page = last_page_row - first_page_row + 1;
     // Rows are compared by a hash first, so the search over every shift costs 46 row hashes
     // rather than a comparison of every row with every other.
-    auto hash_of = [](auto cell_at) {
-      uint64_t h = 1469598103934665603ull;
-      for (int c = 1; c <= screen_columns; ++c)
-        h = (h ^ static_cast<uint32_t>(cell_at(c))) * 1099511628211ull;
+    // A sum of independent products, one odd factor for each two columns: no chain of
+    // multiplications to wait for.
+    auto hash_of = [](const int32_t* row) {
+      uint64_t h = 0;
+      for (int c = 0; c < screen_columns; c += 2) {
+        uint64_t pair;
+        std::memcpy(&pair, row + c, sizeof pair);
+        h += (pair + 1) * (0x9E3779B97F4A7C15ull + 2ull * static_cast<uint64_t>(c));
+      }
       return h;
     };
     uint64_t old_hash[screen_rows + 1] = {}, new_hash[screen_rows + 1] = {};
     for (int r = first_page_row; r <= last_page_row; ++r) {
-      old_hash[r] =
-          hash_of([&](int c) { return state_.cells[std::size_t(Screen::offset(r, c) / 2)]; });
-      new_hash[r] = hash_of([&](int c) { return key_of(next.cell(r, c)); });
+      old_hash[r] = hash_of(&state_.cells[std::size_t(Screen::offset(r, 1) / 2)]);
+      new_hash[r] = hash_of(&next_keys_[std::size_t(Screen::offset(r, 1) / 2)]);
     }
     for (int shift = -(page - 1); shift <= page - 1; ++shift) {
       if (shift == 0) continue;

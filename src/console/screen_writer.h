@@ -79,23 +79,22 @@ class ScreenWriter {
   // foreground cannot be seen, blank_flag | what of the attribute can be.
   static constexpr int32_t blank_flag = 1 << 30;
   int32_t key_of(Cell cell) const {
-    const int32_t blank = blank_key_[cell.attribute];
-    return blank != 0 && (blank_character_[cell.character] ||
-                          (options_.colours == ColourDepth::mono && (cell.attribute & 0x77) == 0))
-               ? blank
-               : int32_t(cell.character << 8 | cell.attribute);
+    const int32_t plain = cell.character << 8 | cell.attribute;
+    const int32_t blank = blank_character_[cell.character] | blank_attribute_[cell.attribute];
+    return plain ^ ((plain ^ blank_key_[cell.attribute]) & blank & blank_look_[cell.attribute]);
   }
   // The current look writes `key`'s blank as it is meant (its foreground does not matter).
   bool look_fits_blank(const State& st, int32_t key, bool erasing) const;
 
   int shown_rows() const { return std::min(screen_rows, options_.terminal_rows); }
   int shown_columns() const { return std::min(options_.columns, options_.terminal_columns); }
-  Look look_of(uint8_t attribute) const;
+  Look look_for(uint8_t attribute) const;
+  const Look& look_of(uint8_t attribute) const { return looks_[attribute]; }
   const std::string& glyph_of(Cell cell) const;
   // Rows from `first_row` to the last, then those above it.
   void emit_cells(State& st, const Screen& next, std::string& out, int first_row = 1) const;
   bool erase_rest(State& st, const Screen& next, int row, int column, std::string& out) const;
-  void shift_row(State& st, const Screen& next, int row, std::string& out) const;
+  void shift_row(State& st, int row, std::string& out) const;
   void move_to(State& st, int row, int column, std::string& out) const;
   void set_look(State& st, uint8_t attribute, std::string& out) const;
   void put(State& st, int row, int column, Cell cell, std::string& out) const;
@@ -107,10 +106,18 @@ class ScreenWriter {
   void scroll_page(State& st, int shift, std::string& out) const;
 
   WriterOptions options_;
+  std::array<Look, 256> looks_;  // look_for of every attribute
   std::array<std::string, 256> glyphs_;
-  std::array<bool, 256> blank_character_{};  // shown as a plain blank
-  std::array<int32_t, 256> blank_key_{};     // a blank's key in each attribute; 0: no such key
+  // All ones where: the character is shown as a plain blank; the attribute shows any character
+  // as one (monochrome's invisible cells); a blank in that attribute has a key of its own.
+  std::array<int32_t, 256> blank_character_{}, blank_attribute_{}, blank_look_{};
+  std::array<int32_t, 256> blank_key_{};  // a blank's key in each attribute
   State state_;
+  // The key of every cell of the screen being framed.
+  std::array<int32_t, page_bytes / 2> next_keys_{};
+  int32_t next_key(int row, int column) const {
+    return next_keys_[std::size_t(Screen::offset(row, column) / 2)];
+  }
   // The screen the last frame brought the terminal to: the same screen again needs nothing
   // (the key loop presents the screen before every key test).
   Screen last_screen_;

@@ -121,6 +121,7 @@ class TerminalDevice : public Device {
   std::optional<ScreenWriter> writer_;
   KeyDecoder decoder_;
   Clock::time_point last_input_{};
+  Clock::time_point nothing_read_at_{};  // when a look for keys last found none
   std::deque<KeyText> keys_;
   bool keyboard_protocol_answered_ = false;
   bool terminal_answered_ = false;
@@ -291,7 +292,13 @@ bool TerminalDevice::key_waiting() {
   if (!drawing()) return false;
   handle_events();
   play_due_tones();
+  if (!keys_.empty()) return true;
+  // A look that found nothing a moment ago is not repeated: a key that came since is found by
+  // the wait that follows, at once.
+  if (!decoder_.incomplete() && Clock::now() - nothing_read_at_ < std::chrono::microseconds(100))
+    return false;
   pump(0);
+  if (keys_.empty()) nothing_read_at_ = Clock::now();
   return !keys_.empty();
 }
 

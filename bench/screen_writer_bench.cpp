@@ -1,0 +1,71 @@
+// The screen writer's own work for one key: turning the page after a line move, or after a page
+// move, into the bytes for the terminal (no terminal involved).
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+#include "console/screen_writer.h"
+#include "driver/attribute_sets.h"
+#include "sample_text.h"
+#include "viewer/render.h"
+
+namespace ziruda {
+namespace {
+
+// Pages of the sample window as the viewer draws them, with the top line `top`.
+Screen page_at(int16_t top) {
+  static WindowBuffer window = bench::make_window(20, 78, true);
+  static LineTable line_starts;
+  static int16_t lines = 0;
+  if (lines == 0) {
+    index_lines(window_size, lines, line_starts, 2, window);
+    line_starts.at(1) = 0;
+  }
+  Table<int16_t, 0, 33> attribute_table;
+  for (int i = 0; i <= 33; ++i) attribute_table.at(i) = colour_attribute_set[std::size_t(i)];
+  Table<int16_t, 0, 80> attribute_stack;
+  attribute_stack.at(1) = 32;
+  Screen screen;
+  for (int c = 1; c <= screen_columns; ++c) {
+    screen.put(1, c, {' ', 0x5F});
+    screen.put(25, c, {' ', 0x5F});
+  }
+  render_page(attribute_stack, attribute_table, line_starts, top, window, 0, colour_segment,
+              screen);
+  // The line number on the top row changes with the page, as the viewer's does.
+  const std::string number = std::to_string(top);
+  for (std::size_t i = 0; i < number.size(); ++i)
+    screen.put(1, int(79 - number.size() + i), {uint8_t(number[i]), 0x57});
+  screen.cursor_row = 26;
+  return screen;
+}
+
+// Frames the pages at `tops` in turn, over and over.
+void run_frames(benchmark::State& state, std::array<int16_t, 2> tops) {
+  WriterOptions options;
+  options.erase_keeps_background = true;
+  ScreenWriter writer(options);
+  const Screen pages[2] = {page_at(tops[0]), page_at(tops[1])};
+  benchmark::DoNotOptimize(writer.frame(pages[0]));
+  std::size_t bytes = 0;
+  int next = 1;
+  for (auto _ : state) {
+    const std::string out = writer.frame(pages[next]);
+    bytes += out.size();
+    benchmark::DoNotOptimize(out.data());
+    next ^= 1;
+  }
+  state.counters["bytes"] = double(bytes) / double(state.iterations());
+}
+
+void BM_frame_line_move(benchmark::State& s) {
+  run_frames(s, {40, 41});
+}
+void BM_frame_page_move(benchmark::State& s) {
+  run_frames(s, {40, 40 + page_rows});
+}
+BENCHMARK(BM_frame_line_move);
+BENCHMARK(BM_frame_page_move);
+
+}  // namespace
+}  // namespace ziruda
