@@ -365,7 +365,7 @@ void ScreenWriter::whole_screen_region(State& st, std::string& out) const {
   st.pending_wrap = false;
 }
 
-void ScreenWriter::scroll_page(State& st, int shift, std::string& out) const {
+void ScreenWriter::scroll_page(State& st, const Screen& next, int shift, std::string& out) const {
   if (st.region != Region::page) {
     // Setting the region sends the cursor home.
     out += "\x1b[" + number(first_page_row) + ";" + number(last_page_row) + "r";
@@ -378,17 +378,35 @@ void ScreenWriter::scroll_page(State& st, int shift, std::string& out) const {
   // from a pending wrap, a carriage return first, so that no terminal wraps.
   const int edge = shift > 0 ? last_page_row : first_page_row;
   if (st.row != edge || st.column == 0 || st.pending_wrap) move_to(st, edge, 1, out);
+  // A terminal that erases in the current background brings the rows in as blanks of it: in
+  // the look of the blanks the first new row ends with, they need no erase of their own.
+  int32_t brought_in = -1;
+  const int32_t fill = next_key(edge, screen_columns);
+  const uint8_t fill_attribute = next.cell(edge, screen_columns).attribute;
+  if (options_.erase_keeps_background && options_.colours != ColourDepth::mono &&
+      options_.terminal_columns == screen_columns && (fill & blank_flag) &&
+      (fill_attribute & 0x80) == 0) {
+    if (!look_fits_blank(st, fill, true)) {
+      // The row's first cell may have a look of the same background: it is needed next.
+      const uint8_t first = next.cell(edge, 1).attribute;
+      const Look& look = look_of(first);
+      const bool first_fits =
+          !look.reverse && !look.underline && !look.blink && look.bg == look_of(fill_attribute).bg;
+      set_look(st, first_fits ? first : fill_attribute, out);
+    }
+    brought_in = fill;
+  }
   for (int i = 0; i < std::abs(shift); ++i) out += shift > 0 ? "\n" : "\x1bM";
   auto row_cells = [&](int row) { return st.cells.begin() + Screen::offset(row, 1) / 2; };
   const int n = std::abs(shift);
   if (shift > 0) {
     std::move(row_cells(first_page_row + n), row_cells(last_page_row + 1),
               row_cells(first_page_row));
-    std::fill(row_cells(last_page_row + 1 - n), row_cells(last_page_row + 1), -1);
+    std::fill(row_cells(last_page_row + 1 - n), row_cells(last_page_row + 1), brought_in);
   } else {
     std::move_backward(row_cells(first_page_row), row_cells(last_page_row + 1 - n),
                        row_cells(last_page_row + 1));
-    std::fill(row_cells(first_page_row), row_cells(first_page_row + n), -1);
+    std::fill(row_cells(first_page_row), row_cells(first_page_row + n), brought_in);
   }
 }
 
@@ -466,7 +484,7 @@ std::string ScreenWriter::frame(const Screen& next) {
       if (matching == 0 || matching * 2 < page - std::abs(shift)) continue;
       State st = state_;
       std::string candidate;
-      scroll_page(st, shift, candidate);
+      scroll_page(st, next, shift, candidate);
       // From the rows it brought in, where the cursor is.
       emit_cells(st, next, candidate, shift > 0 ? last_page_row - shift + 1 : first_page_row);
       place_cursor(st, next, candidate);

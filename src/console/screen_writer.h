@@ -103,7 +103,7 @@ class ScreenWriter {
   // The whole screen as the scrolling region again.
   void whole_screen_region(State& st, std::string& out) const;
   // Scroll rows 2 to 24 by `shift` rows (up when positive) and forget the rows it brings in.
-  void scroll_page(State& st, int shift, std::string& out) const;
+  void scroll_page(State& st, const Screen& next, int shift, std::string& out) const;
 
   WriterOptions options_;
   std::array<Look, 256> looks_;  // look_for of every attribute

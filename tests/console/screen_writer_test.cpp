@@ -287,6 +287,33 @@ TEST(ScreenWriter, BlanksKeepTheForegroundTheyFind) {
   EXPECT_EQ(t.cell(10, 60).bg.indexed.idx, 1);
 }
 
+TEST(ScreenWriter, RowsScrolledInAreBlanksOfTheLookSetBeforeTheScroll) {
+  // As the viewer draws: text, then the row's blank rest in white on black; a status row of
+  // another background, written last.
+  auto page = [](int first) {
+    Screen s;
+    for (int r = 2; r <= 24; ++r) {
+      const std::string text = "line " + std::to_string(first + r - 2);
+      for (int c = 1; c <= 80; ++c)
+        s.put(r, c, c <= int(text.size()) ? Cell{uint8_t(text[c - 1]), 0x07} : Cell{' ', 0x0F});
+    }
+    for (int c = 1; c <= 80; ++c) s.put(1, c, {uint8_t('0' + first % 10), 0x5F});
+    s.cursor_row = 26;
+    return s;
+  };
+  WriterOptions options;
+  options.erase_keeps_background = true;
+  ScreenWriter w(options);
+  Terminal t;
+  t.play(w.frame(page(1)));
+  for (const int first : {2, 3, 2, 1}) {
+    const std::string bytes = w.frame(page(first));
+    t.play(bytes);
+    EXPECT_TRUE(shows(t, page(first))) << first;
+    EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos) << testing::PrintToString(bytes);
+  }
+}
+
 TEST(ScreenWriter, ColoursMapToTheTerminalsPalettes) {
   struct Case {
     ColourDepth colours;
