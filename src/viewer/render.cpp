@@ -45,7 +45,9 @@ void render_page(Table<int16_t, 0, 80>& attribute_stack,
   const uint8_t* const text = window_buffer.data();
 
   uint8_t look[34];  // only the low byte of an entry reaches the screen
+  bool is_code[32];  // the whole entry tells an attribute code: 100h is one, drawn in 00h
   for (int i = 0; i <= 33; ++i) look[i] = static_cast<uint8_t>(attribute_table[i]);
+  for (int i = 0; i < 32; ++i) is_code[i] = attribute_table[i] != 0;
   const int start_skip = column_offset > 0 ? column_offset : writing;
   const uint8_t blank_attribute = look[fill_code];
 
@@ -152,7 +154,7 @@ void render_page(Table<int16_t, 0, 80>& attribute_stack,
         skip = writing;  // a rule line is not shifted by the scroll
         if (p < end && text[p] == si) double_rule = true;
       }
-      if (look[byte] == 0) continue;  // TAB and the other codes without an attribute
+      if (!is_code[byte]) continue;  // TAB and the other codes without an attribute
       if (byte == attribute_stack[top]) {
         --top;
       } else if (top < stack_top) {
