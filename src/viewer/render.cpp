@@ -53,7 +53,7 @@ inline unsigned control_codes(__m128i v) {
 
 // Writes the printable bytes from offset p on, at most `limit` (at least 1), as cells of
 // `attribute` from `cells`; returns how many there were before a control code or the limit.
-inline int write_run(uint8_t* cells, const uint8_t* text, int p, int limit, uint8_t attribute) {
+inline int write_run(uint8_t* cells, const uint8_t* text, int p, int limit, unsigned attribute) {
   const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
   for (int n = 0;; n += 16) {
     const __m128i v = load16(text, p + n);
@@ -80,7 +80,7 @@ inline int count_run(const uint8_t* text, int p, int limit) {
 }
 
 // Cells of one character and attribute from byte `from` to the row's end.
-inline void fill(uint8_t* row, int from, uint8_t character, uint8_t attribute) {
+inline void fill(uint8_t* row, int from, uint8_t character, unsigned attribute) {
   const __m128i cells = _mm_set1_epi16(static_cast<short>(character | attribute << 8));
   for (int at = from; at < row_bytes; at += 16)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at), cells);
@@ -88,11 +88,11 @@ inline void fill(uint8_t* row, int from, uint8_t character, uint8_t attribute) {
 
 #else
 
-inline int write_run(uint8_t* cells, const uint8_t* text, int p, int limit, uint8_t attribute) {
+inline int write_run(uint8_t* cells, const uint8_t* text, int p, int limit, unsigned attribute) {
   int n = 0;
   for (; n < limit && text[p + n] >= 32; ++n) {
     cells[2 * n] = text[p + n];
-    cells[2 * n + 1] = attribute;
+    cells[2 * n + 1] = static_cast<uint8_t>(attribute);
   }
   return n;
 }
@@ -103,10 +103,10 @@ inline int count_run(const uint8_t* text, int p, int limit) {
   return n;
 }
 
-inline void fill(uint8_t* row, int from, uint8_t character, uint8_t attribute) {
+inline void fill(uint8_t* row, int from, uint8_t character, unsigned attribute) {
   for (int at = from; at < row_bytes; at += 2) {
     row[at] = character;
-    row[at + 1] = attribute;
+    row[at + 1] = static_cast<uint8_t>(attribute);
   }
 }
 
@@ -163,7 +163,8 @@ void render_page(Table<int16_t, 0, 80>& attribute_stack,
 
     int out = 0;  // byte offset of the next cell in the row
     top = 1;
-    uint8_t attribute = look[text_code];
+    // Held in a full register's width: a spilled byte reread as a vector lane stalls the run.
+    unsigned attribute = look[text_code];
     int skip = start_skip;
     bool met_text = false;  // a printable byte was written or scrolled past on this row
 
