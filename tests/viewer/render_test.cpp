@@ -191,6 +191,18 @@ TEST(Render, FullStackDropsFurtherPushes) {
   EXPECT_EQ(v.s.attribute_stack.at(1), 32);
 }
 
+TEST(Render, AnEntryWithOnlyAHighByteIsStillAnAttributeCode) {
+  // Only the low byte reaches the screen, but the whole entry says whether the code toggles:
+  // entry 100h opens attribute 00h, which stays open for the rest of the row.
+  test::Viewer v(3);
+  v.load_document(
+      "a\x05"
+      "b\r\n");
+  v.s.attribute_table.at(5) = 0x100;
+  render(v);
+  EXPECT_EQ(v.screen().cell(2, 2), (Cell{'b', 0x00}));
+}
+
 TEST(Render, StackPointerIsAByteOffsetLeftAtTheLastRow) {
   test::Viewer v(3);
   v.load_document("a\r\n");
