@@ -145,11 +145,17 @@ int read_error_number(int err) {
   }
 }
 
-void read_document_block(int handle, int16_t count, WindowBuffer& buffer) {
+namespace {
+
+// Reads exactly `count` bytes into `buffer`, from `position` (pread) or, when it is negative,
+// from the file pointer, taking interrupted and partial reads again.
+void read_fully(int handle, int64_t position, uint8_t* buffer, std::size_t count) {
   std::size_t done = 0;
-  const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
-  while (done < wanted) {
-    const ssize_t got = ::read(handle, buffer.data() + done, wanted - done);
+  while (done < count) {
+    const ssize_t got = position < 0
+                            ? ::read(handle, buffer + done, count - done)
+                            : ::pread(handle, buffer + done, count - done,
+                                      static_cast<off_t>(position + static_cast<int64_t>(done)));
     if (got < 0) {
       if (errno == EINTR) continue;
       raise_error(read_error_number(errno));
@@ -157,6 +163,21 @@ void read_document_block(int handle, int16_t count, WindowBuffer& buffer) {
     if (got == 0) raise_error(error_no::file_shortened);
     done += static_cast<std::size_t>(got);
   }
+}
+
+}  // namespace
+
+void read_document_block(int handle, int16_t count, WindowBuffer& buffer) {
+  read_fully(handle, -1, buffer.data(), count > 0 ? static_cast<std::size_t>(count) : 0);
+}
+
+void read_document_at(int handle, int32_t position, uint8_t* buffer, std::size_t count) {
+  if (position < 0) raise_error(error_no::io_failure);
+  read_fully(handle, position, buffer, count);
+}
+
+void advise_sequential_reading(int handle, bool sequential) {
+  (void)::posix_fadvise(handle, 0, 0, sequential ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_NORMAL);
 }
 
 void close_document(int& handle) {

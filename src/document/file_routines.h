@@ -1,5 +1,6 @@
 #pragma once
 // The program's only direct access to the document file.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,16 @@ void seek_document(int handle, int32_t position);
 // again. A read that fails raises 71 when the medium has gone away and 57 otherwise; a file
 // that ends before `count` bytes (it became shorter) raises 62.
 void read_document_block(int handle, int16_t count, WindowBuffer& buffer);
+
+// Reads exactly `count` bytes from `position` into `buffer` without moving the file pointer
+// (one system call per piece instead of a seek and a read), with the errors of
+// read_document_block; a negative position raises 57, as a failed seek does.
+void read_document_at(int handle, int32_t position, uint8_t* buffer, std::size_t count);
+
+// Tells the system that the document is now read from start to end (`sequential`), so that it
+// reads further ahead, or back to the usual mixed reading. Only advice: the result is not
+// examined.
+void advise_sequential_reading(int handle, bool sequential);
 
 // Closes the document (Esc); the result is not examined.
 void close_document(int& handle);

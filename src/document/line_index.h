@@ -5,6 +5,7 @@
 // before its line feed is joined with the next one: its line break gets no entry, and the line
 // feed and the byte before it become two NULs in the buffer (a joined line break).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "driver/state.h"
@@ -33,11 +34,6 @@ void index_lines(int16_t count, int16_t& line_total, LineTable& line_starts, int
 // beyond `position`; it never looks past entry `last` (the last end marker).
 void find_line_index(int16_t& index, int32_t position, const LineTable& line_starts, int32_t base,
                      int last);
-
-// The number of line feeds in `bytes` that end a line, by the same rule, for the counting
-// pass: nothing is recorded or written. `join` is the join flag: in, its state before the
-// first byte; out, its state after the last, so that consecutive pieces count as one text.
-int32_t count_line_ends(const uint8_t* bytes, int count, bool& join);
 
 // True when `bytes` holds a VT or FF.
 bool holds_join_mark(const uint8_t* bytes, std::size_t count);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "document/file_routines.h"
+#include "document/line_count.h"
 #include "document/line_index.h"
 
 namespace ziruda {
@@ -17,6 +19,13 @@ constexpr int32_t forward_room = window_size + window_step;  // 49151
 
 // A window this long can never hold more line ends than the table takes.
 constexpr int short_window = last_line_entry - 1;  // 16360
+
+// The buffer of the counting pass starts on a page, as the pieces do in the file: the system's
+// copy into it is several times slower on some processors when the two lie a few bytes apart
+// from a page's start.
+struct alignas(4096) PieceBuffer {
+  uint8_t bytes[counting_piece];
+};
 
 void read_bytes(State& s, int32_t offset, int count) {
   seek_document(s.document_handle, offset);
@@ -161,12 +170,25 @@ int last_page_top(const State& s) {
 int32_t line_ends_between(State& s, int32_t from, int32_t to) {
   bool join = join_flag_before(s, from);
   int32_t lines = 0;
+  if (to - from <= window_size) {
+    if (to > from) {
+      read_bytes(s, from, to - from);
+      lines = count_line_ends(s.window_buffer.data(), to - from, join);
+    }
+    return lines;
+  }
+  // Longer stretches (the counting pass) are read in larger pieces of their own buffer, each by
+  // one system call at its offset, so that the system calls cost little beside the count.
+  const auto buffer = std::make_unique_for_overwrite<PieceBuffer>();
+  advise_sequential_reading(s.document_handle, true);
   for (int32_t at = from; at < to;) {
-    const int32_t piece = std::min<int32_t>(to - at, window_size);
-    read_bytes(s, at, piece);
-    lines += count_line_ends(s.window_buffer.data(), piece, join);
+    const int32_t piece = std::min<int32_t>(to - at, counting_piece);
+    read_document_at(s.document_handle, at, buffer->bytes, static_cast<std::size_t>(piece));
+    ++s.document_reads;
+    lines += count_line_ends(buffer->bytes, piece, join);
     at += piece;
   }
+  advise_sequential_reading(s.document_handle, false);
   return lines;
 }
 

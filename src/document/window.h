@@ -23,8 +23,13 @@ int last_page_top(const State& s);
 // The counting pass of End: total_lines, the line ends of the whole document, read piece by
 // piece with the join flag carried from piece to piece.
 void count_lines(State& s);
+// The bytes of one piece of the counting pass: a multiple of the page size, so that the pieces
+// after the first start on a page, and small enough to stay in the processor's cache between
+// the read that fills a piece and the count that follows it.
+constexpr int32_t counting_piece = 128 * 1024;
 // The line ends of the document from offset `from` up to `to`, counted from the file with the
-// join flag as it stands at `from`. Uses window_buffer.
+// join flag as it stands at `from`. Uses window_buffer; more than a window's bytes are read in
+// pieces of counting_piece bytes into a buffer of their own, held only while counting.
 int32_t line_ends_between(State& s, int32_t from, int32_t to);
 
 }  // namespace ziruda

@@ -35,6 +35,8 @@ constexpr Module modules[] = {
     {"document/line_index.h", 206},
     {"document/verify.h", 207},
     {"document/window.h", 208},
+    {"document/line_count.cpp", 209},
+    {"document/line_count.h", 210},
     {"viewer/command_loop.cpp", 301},
     {"viewer/frame.cpp", 302},
     {"viewer/position.cpp", 303},

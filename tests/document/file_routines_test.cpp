@@ -186,6 +186,11 @@ TEST_F(FileRoutines, ReadsTheWholeCountFromThePosition) {
   seek_document(o.handle, 5);
   read_document_block(o.handle, 3, buffer);
   EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 4), bytes.substr(5, 3) + "#");
+  // At an offset, without the file pointer, which stays where the block read left it.
+  std::string at(70000, '#');
+  read_document_at(o.handle, 1, reinterpret_cast<uint8_t*>(at.data()), 69999);
+  EXPECT_EQ(at, bytes.substr(1) + "#");
+  EXPECT_EQ(::lseek(o.handle, 0, SEEK_CUR), 8);
   ::close(o.handle);
 }
 
@@ -195,13 +200,18 @@ TEST_F(FileRoutines, AFileThatBecameShorterRaises62) {
   ASSERT_EQ(::truncate(path.c_str(), 30000), 0);
   static WindowBuffer buffer;
   seek_document(o.handle, 20000);
-  try {
-    read_document_block(o.handle, 20000, buffer);
-    ADD_FAILURE() << "no error";
-  } catch (const RaisedError& e) {
-    EXPECT_EQ(e.error_number, 62);
-    EXPECT_EQ(subsystem_of_location(e.error_location), 2u);
-  }
+  const auto expect_62 = [](const std::function<void()>& read) {
+    try {
+      read();
+      ADD_FAILURE() << "no error";
+    } catch (const RaisedError& e) {
+      EXPECT_EQ(e.error_number, 62);
+      EXPECT_EQ(subsystem_of_location(e.error_location), 2u);
+    }
+  };
+  expect_62([&] { read_document_block(o.handle, 20000, buffer); });
+  expect_62([&] { read_document_at(o.handle, 20000, buffer.data(), 20000); });
+  expect_62([&] { read_document_at(o.handle, 40000, buffer.data(), 1); });
   ::close(o.handle);
 }
 
@@ -210,11 +220,18 @@ TEST_F(FileRoutines, AFailedReadRaisesItsNumber) {
   // A handle that cannot be read: the read fails (EBADF), an input/output failure.
   const int write_only = ::open(path.c_str(), O_WRONLY);
   static WindowBuffer buffer;
-  try {
-    read_document_block(write_only, 3, buffer);
-    ADD_FAILURE() << "no error";
-  } catch (const RaisedError& e) {
-    EXPECT_EQ(e.error_number, 57);
+  const std::function<void()> reads[] = {
+      [&] { read_document_block(write_only, 3, buffer); },
+      [&] { read_document_at(write_only, 0, buffer.data(), 3); },
+      [&] { read_document_at(write_only, -1, buffer.data(), 3); },  // as a failed seek
+  };
+  for (const auto& read : reads) {
+    try {
+      read();
+      ADD_FAILURE() << "no error";
+    } catch (const RaisedError& e) {
+      EXPECT_EQ(e.error_number, 57);
+    }
   }
   ::close(write_only);
   // The medium gone away is 71, as a drive that is not ready; everything else 57.

@@ -158,68 +158,6 @@ TEST(IndexLines, AFullTableCutsTheWindowAfterItsLastRecordedLine) {
   EXPECT_EQ(full.entries.back(), last_line_entry + 4);
 }
 
-TEST(CountLineEnds, CarriesTheJoinFlagFromPieceToPiece) {
-  std::mt19937 random(7);
-  for (int round = 0; round < 200; ++round) {
-    std::string text;
-    const int size = 1 + static_cast<int>(random() % 400);
-    for (int i = 0; i < size; ++i) {
-      const unsigned r = random() % 12;
-      text += r == 0 ? '\n' : r == 1 ? '\v' : r == 2 ? '\f' : 'a';
-    }
-    bool join = false;
-    const int32_t whole = count_line_ends(reinterpret_cast<const uint8_t*>(text.data()),
-                                          static_cast<int>(text.size()), join);
-    EXPECT_EQ(whole, reference_index(text, 1).total);
-    const bool end_flag = join;
-    // The same text in pieces of every size gives the same count and flag.
-    const int piece = 1 + static_cast<int>(random() % 20);
-    join = false;
-    int32_t pieces = 0;
-    for (std::size_t at = 0; at < text.size(); at += static_cast<std::size_t>(piece)) {
-      const std::string part = text.substr(at, static_cast<std::size_t>(piece));
-      pieces += count_line_ends(reinterpret_cast<const uint8_t*>(part.data()),
-                                static_cast<int>(part.size()), join);
-    }
-    ASSERT_EQ(pieces, whole) << "round " << round << " piece " << piece;
-    ASSERT_EQ(join, end_flag) << "round " << round;
-  }
-}
-
-// Long texts where most 64-byte blocks hold no VT or FF (counted in bulk) and some are all line
-// feeds (every lane's counter as full as it gets), against the byte rule.
-TEST(CountLineEnds, BulkCountingAgreesWithTheByteRule) {
-  std::mt19937 random(11);
-  struct Case {
-    const char* what;
-    int size;
-    unsigned line_feed_in, join_in;  // one in N bytes
-  } cases[] = {{"only line feeds", 40000, 1, 0},
-               {"short lines", 30000, 3, 5000},
-               {"typical lines", 32767, 50, 3000},
-               {"dense joins", 9000, 4, 40},
-               {"no line feed", 10000, 0, 700}};
-  for (const Case& c : cases) {
-    std::string text;
-    for (int i = 0; i < c.size; ++i) {
-      if (c.line_feed_in != 0 && random() % c.line_feed_in == 0)
-        text += '\n';
-      else if (c.join_in != 0 && random() % c.join_in == 0)
-        text += random() % 2 ? '\v' : '\f';
-      else
-        text += 'a';
-    }
-    for (const int offset : {0, 1, 37}) {
-      const std::string part = text.substr(static_cast<std::size_t>(offset));
-      bool join = false;
-      const int32_t counted = count_line_ends(reinterpret_cast<const uint8_t*>(part.data()),
-                                              static_cast<int>(part.size()), join);
-      const auto expected = static_cast<int32_t>(reference_index(part, 1).entries.size()) - 23;
-      EXPECT_EQ(counted, expected) << c.what << " from " << offset;
-    }
-  }
-}
-
 TEST(FindLineIndex, FindsTheLowestEqualEntryAndStopsAtTheLastEndMarker) {
   LineTable table;
   table.fill(0);

@@ -130,22 +130,57 @@ TEST(Window, ABoundedTopKeepsItsLineNumber) {
 }
 
 TEST(Window, TheCountingPassCarriesTheJoinFlagAcrossPieces) {
-  // A form-feed line whose line feed is the first byte of the second 32767-byte piece: the
-  // whole file joins it with the next line.
-  std::string text = numbered_lines(3000);
-  text.resize(window_size - 6);
-  text += "\r\n\fab\r\nafter the rule\r\n";
-  ASSERT_EQ(text[window_size], '\n');
-  text += numbered_lines(500);
-  const DocumentTruth truth(text);
-  DocumentViewer v(text);
-  State& s = v.state();
-  v.start();
-  v.press(end);
-  EXPECT_EQ(s.total_lines, truth.total_lines());
-  // The first window, the pieces of the counting pass, the end window.
-  EXPECT_EQ(s.document_reads, 1 + (s.document_size + window_size - 1) / window_size + 1);
-  EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
+  // A form-feed line whose line feed is the first byte of a piece of the counting pass (or the
+  // last of the one before): the whole file joins it with the next line. The documents end
+  // inside a piece, on a piece's last byte, and one byte into a new piece.
+  struct Case {
+    int32_t line_feed_at;
+    int32_t size;
+  } cases[] = {
+      {counting_piece, 3 * counting_piece - 1000},
+      {counting_piece - 1, 2 * counting_piece},
+      {2 * counting_piece, 2 * counting_piece + 1},
+      {window_size, window_size + 100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line feed at " + std::to_string(c.line_feed_at) + ", size " +
+                 std::to_string(c.size));
+    std::string text = numbered_lines(c.size / 8);
+    text.resize(static_cast<std::size_t>(c.line_feed_at) - 6);
+    text += "\r\n\fab\r\nafter the rule\r\n";
+    ASSERT_EQ(text[static_cast<std::size_t>(c.line_feed_at)], '\n');
+    text += numbered_lines(c.size / 8);
+    text.resize(static_cast<std::size_t>(c.size) - 3);
+    text += "\f\r\n";  // the last line a rule, its line feed the document's last byte
+    const DocumentTruth truth(text);
+    DocumentViewer v(text);
+    State& s = v.state();
+    v.start();
+    v.press(end);
+    EXPECT_EQ(s.total_lines, truth.total_lines());
+    // The first window, the pieces of the counting pass, the end window.
+    EXPECT_EQ(s.document_reads, 1 + (s.document_size + counting_piece - 1) / counting_piece + 1);
+    EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
+  }
+}
+
+TEST(Window, TheCountingPassRaises62WhenTheDocumentBecameShorter) {
+  // Cut inside a piece (a short read, then the end) and on a piece's border (the end at once).
+  for (const int32_t cut : {counting_piece + 10, 2 * counting_piece, window_size + 1}) {
+    SCOPED_TRACE("cut to " + std::to_string(cut));
+    std::string text = numbered_lines(3 * counting_piece / 8);
+    text.resize(3 * counting_piece);
+    DocumentViewer v(text);
+    v.start();
+    ASSERT_EQ(::truncate(v.file().c_str(), cut), 0);
+    try {
+      v.press(end);
+      ADD_FAILURE() << "no error";
+    } catch (const RaisedError& e) {
+      EXPECT_EQ(e.error_number, error_no::file_shortened);
+    }
+    EXPECT_EQ(v.state().total_lines, 0);
+  }
 }
 
 struct Reach {

@@ -94,7 +94,7 @@ TEST(HomeAndEnd, ReadTheFileOnlyWhenTheTargetIsOutsideTheWindow) {
   DocumentViewer v(text);
   State& s = v.state();
   v.start();
-  const int64_t pieces = (s.document_size + window_size - 1) / window_size;
+  const int64_t pieces = (s.document_size + counting_piece - 1) / counting_piece;
   struct Step {
     KeyText key;
     int64_t reads;  // the file reads the key costs
