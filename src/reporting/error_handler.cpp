@@ -25,7 +25,9 @@ constexpr std::string_view body_text[] = {
 
 // A number as the report writes it: a blank (or a minus sign) before the digits.
 std::string signed_number(int64_t value) {
-  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+  std::string text = std::to_string(value);
+  if (value >= 0) text.insert(text.begin(), ' ');
+  return text;
 }
 
 // Draws the report of `error` and ends once a key waits. Never returns.
