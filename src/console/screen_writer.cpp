@@ -173,8 +173,8 @@ void ScreenWriter::set_look(State& st, uint8_t attribute, std::string& out) cons
   st.look_known = true;
 }
 
-void ScreenWriter::move_to(State& st, int row, int column, std::string& out) const {
-  if (st.row == row && st.column == column && !st.pending_wrap) return;
+std::string ScreenWriter::move_bytes(const State& st, int row, int column) const {
+  if (st.row == row && st.column == column && !st.pending_wrap) return {};
   std::string best = "\x1b[";
   if (row != 1 || column != 1) best += number(row);
   if (column != 1) best += ";" + number(column);
@@ -216,7 +216,12 @@ void ScreenWriter::move_to(State& st, int row, int column, std::string& out) con
       }
     }
   }
-  out += best;
+  return best;
+}
+
+void ScreenWriter::move_to(State& st, int row, int column, std::string& out) const {
+  if (st.row == row && st.column == column && !st.pending_wrap) return;
+  out += move_bytes(st, row, column);
   st.row = row;
   st.column = column;
   st.pending_wrap = false;
@@ -374,21 +379,33 @@ void ScreenWriter::scroll_page(State& st, const Screen& next, int shift, std::st
     st.column = 1;
     st.pending_wrap = false;
   }
-  // A line feed on the region's last row scrolls it up, a reverse index on its first row down;
-  // from a pending wrap, a carriage return first, so that no terminal wraps.
-  const int edge = shift > 0 ? last_page_row : first_page_row;
-  if (st.row != edge || st.column == 0 || st.pending_wrap) move_to(st, edge, 1, out);
+  // Up: line feeds on the region's last row, or deleting rows at its first; down: reverse
+  // indexes on its first row, or inserting rows there (the shorter). Both bring in blank rows.
+  // From a pending wrap, a carriage return first, so that no terminal wraps.
+  const int n = std::abs(shift);
+  const std::string lines = "\x1b[" + (n > 1 ? number(n) : std::string()) + (shift > 0 ? 'M' : 'L');
+  auto move_cost = [&](int row) {
+    return st.row == row && st.column != 0 && !st.pending_wrap ? 0 : move_bytes(st, row, 1).size();
+  };
+  const bool by_index = shift > 0 ? move_cost(last_page_row) + std::size_t(n) <=
+                                        move_cost(first_page_row) + lines.size()
+                                  : std::size_t(2 * n) <= lines.size();
+  const int edge = shift > 0 && by_index ? last_page_row : first_page_row;
+  // Lines go in and out at the first column (where some terminals put the cursor).
+  if (st.row != edge || st.column == 0 || st.pending_wrap || (!by_index && st.column != 1))
+    move_to(st, edge, 1, out);
   // A terminal that erases in the current background brings the rows in as blanks of it: in
   // the look of the blanks the first new row ends with, they need no erase of their own.
+  const int first_new = shift > 0 ? last_page_row - n + 1 : first_page_row;
   int32_t brought_in = -1;
-  const int32_t fill = next_key(edge, screen_columns);
-  const uint8_t fill_attribute = next.cell(edge, screen_columns).attribute;
+  const int32_t fill = next_key(first_new, screen_columns);
+  const uint8_t fill_attribute = next.cell(first_new, screen_columns).attribute;
   if (options_.erase_keeps_background && options_.colours != ColourDepth::mono &&
       options_.terminal_columns == screen_columns && (fill & blank_flag) &&
       (fill_attribute & 0x80) == 0) {
     if (!look_fits_blank(st, fill, true)) {
       // The row's first cell may have a look of the same background: it is needed next.
-      const uint8_t first = next.cell(edge, 1).attribute;
+      const uint8_t first = next.cell(first_new, 1).attribute;
       const Look& look = look_of(first);
       const bool first_fits =
           !look.reverse && !look.underline && !look.blink && look.bg == look_of(fill_attribute).bg;
@@ -396,9 +413,11 @@ void ScreenWriter::scroll_page(State& st, const Screen& next, int shift, std::st
     }
     brought_in = fill;
   }
-  for (int i = 0; i < std::abs(shift); ++i) out += shift > 0 ? "\n" : "\x1bM";
+  if (by_index)
+    for (int i = 0; i < n; ++i) out += shift > 0 ? "\n" : "\x1bM";
+  else
+    out += lines;
   auto row_cells = [&](int row) { return st.cells.begin() + Screen::offset(row, 1) / 2; };
-  const int n = std::abs(shift);
   if (shift > 0) {
     std::move(row_cells(first_page_row + n), row_cells(last_page_row + 1),
               row_cells(first_page_row));
@@ -472,7 +491,7 @@ std::string ScreenWriter::frame(const Screen& next) {
       old_hash[r] = hash_of(&state_.cells[std::size_t(Screen::offset(r, 1) / 2)]);
       new_hash[r] = hash_of(&next_keys_[std::size_t(Screen::offset(r, 1) / 2)]);
     }
-    for (int shift = -(page - 1); shift <= page - 1; ++shift) {
+    for (int shift = -(page - 1); shift <= page; ++shift) {
       if (shift == 0) continue;
       int matching = 0;
       for (int r = first_page_row; r <= last_page_row; ++r) {
@@ -481,7 +500,12 @@ std::string ScreenWriter::frame(const Screen& next) {
             old_hash[old_row] == new_hash[r] && same_row(r, old_row))
           ++matching;
       }
-      if (matching == 0 || matching * 2 < page - std::abs(shift)) continue;
+      // All rows moved out (a page on): they all come in blank, none needs an erase.
+      const bool all_out = std::abs(shift) == page;
+      if (!all_out && (matching == 0 || matching * 2 < page - std::abs(shift))) continue;
+      if (all_out && (!options_.erase_keeps_background || options_.colours == ColourDepth::mono ||
+                      changed < page * screen_columns / 2))
+        continue;
       State st = state_;
       std::string candidate;
       scroll_page(st, next, shift, candidate);

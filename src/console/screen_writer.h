@@ -95,6 +95,8 @@ class ScreenWriter {
   void emit_cells(State& st, const Screen& next, std::string& out, int first_row = 1) const;
   bool erase_rest(State& st, const Screen& next, int row, int column, std::string& out) const;
   void shift_row(State& st, int row, std::string& out) const;
+  // The bytes that move the cursor from where `st` has it.
+  std::string move_bytes(const State& st, int row, int column) const;
   void move_to(State& st, int row, int column, std::string& out) const;
   void set_look(State& st, uint8_t attribute, std::string& out) const;
   void put(State& st, int row, int column, Cell cell, std::string& out) const;
@@ -102,7 +104,8 @@ class ScreenWriter {
   void place_cursor(State& st, const Screen& next, std::string& out) const;
   // The whole screen as the scrolling region again.
   void whole_screen_region(State& st, std::string& out) const;
-  // Scroll rows 2 to 24 by `shift` rows (up when positive) and forget the rows it brings in.
+  // Scroll rows 2 to 24 by `shift` rows (up when positive; 23: all of them go), as blank rows
+  // come in.
   void scroll_page(State& st, const Screen& next, int shift, std::string& out) const;
 
   WriterOptions options_;

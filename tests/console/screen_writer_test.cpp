@@ -314,6 +314,46 @@ TEST(ScreenWriter, RowsScrolledInAreBlanksOfTheLookSetBeforeTheScroll) {
   }
 }
 
+TEST(ScreenWriter, APageMoveDropsThePageRowsRatherThanErasingEachRest) {
+  // Lines of many lengths, each row's blank rest white on black, as the viewer draws them.
+  auto page = [](int first) {
+    Screen s;
+    for (int r = 2; r <= 24; ++r) {
+      const int line = first + r - 2;
+      const int length = 10 + (line * 37) % 70;
+      for (int c = 1; c <= 80; ++c)
+        s.put(r, c, c <= length ? Cell{uint8_t('a' + (line + c) % 26), 0x07} : Cell{' ', 0x0F});
+    }
+    for (int c = 1; c <= 80; ++c) s.put(1, c, {uint8_t('0' + first % 10), 0x5F});
+    s.cursor_row = 26;
+    return s;
+  };
+  struct Case {
+    const char* what;
+    int from, to;
+    const char* sequence;
+  } cases[] = {{"a page on", 1, 24, "\x1b[23M"},
+               {"a page back", 24, 1, "\x1b[23"},
+               {"ten lines back", 11, 1, "\x1b[10L"},
+               {"five lines on", 1, 6, "\x1b[5M"}};
+  for (const Case& c : cases) {
+    WriterOptions options;
+    options.erase_keeps_background = true;
+    ScreenWriter w(options);
+    Terminal t;
+    t.play(w.frame(page(c.from)));
+    const std::string bytes = w.frame(page(c.to));
+    t.play(bytes);
+    EXPECT_TRUE(shows(t, page(c.to))) << c.what;
+    EXPECT_NE(bytes.find(c.sequence), std::string::npos)
+        << c.what << ": " << testing::PrintToString(bytes);
+    EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos) << c.what;
+    // The rows below the page are left alone.
+    t.play(w.frame(page(c.from)));
+    EXPECT_TRUE(shows(t, page(c.from))) << c.what << ", and back";
+  }
+}
+
 TEST(ScreenWriter, ColoursMapToTheTerminalsPalettes) {
   struct Case {
     ColourDepth colours;

@@ -434,7 +434,7 @@ std::string first_foreign_control(std::string_view bytes) {
     while (j < bytes.size() &&
            (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';'))
       ++j;
-    if (j >= bytes.size() || std::strchr("mHJKPCDr@hlcu", bytes[j]) == nullptr)
+    if (j >= bytes.size() || std::strchr("mHJKPCDr@hlcuML", bytes[j]) == nullptr)
       return "the sequence " + std::string(bytes.substr(i + 1, j - i)) + at;
     i = j;
   }
