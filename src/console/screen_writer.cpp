@@ -1,8 +1,9 @@
 #include "console/screen_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
-#include <optional>
+#include <memory>
 
 #include "console/cp437.h"
 
@@ -54,6 +55,18 @@ std::string ascii_stand_in(char32_t c) {
 
 std::string number(int n) {
   return std::to_string(n);
+}
+
+std::size_t digits(int n) {
+  std::size_t count = 1;
+  for (; n >= 10; n /= 10) ++count;
+  return count;
+}
+
+void append_number(std::string& out, int n) {
+  char text[12];
+  const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+  out.append(text, end);
 }
 
 }  // namespace
@@ -144,8 +157,12 @@ void add_flag(std::string& parts, bool on, const char* set, const char* reset) {
 }  // namespace
 
 void ScreenWriter::set_look(State& st, uint8_t attribute, std::string& out) const {
+  if (st.look_known && attribute == st.look_attribute) return;
   const Look& want = look_of(attribute);
-  if (st.look_known && st.look == want) return;
+  if (st.look_known && st.look == want) {
+    st.look_attribute = attribute;
+    return;
+  }
   // From the reset state: everything that differs from the terminal's defaults.
   std::string full = "0";
   if (want.fg >= 0) add_colour(full, want.fg, true);
@@ -171,57 +188,87 @@ void ScreenWriter::set_look(State& st, uint8_t attribute, std::string& out) cons
   out += 'm';
   st.look = want;
   st.look_known = true;
+  st.look_attribute = attribute;
 }
 
-std::string ScreenWriter::move_bytes(const State& st, int row, int column) const {
-  if (st.row == row && st.column == column && !st.pending_wrap) return {};
-  std::string best = "\x1b[";
-  if (row != 1 || column != 1) best += number(row);
-  if (column != 1) best += ";" + number(column);
-  best += 'H';
-  auto consider = [&](std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
+ScreenWriter::Move ScreenWriter::plan_move(const State& st, int row, int column) const {
+  if (st.row == row && st.column == column && !st.pending_wrap) return {Move::none, 0};
+  // An absolute move: ESC [ row ; column H, either number left out where it is 1.
+  Move best{Move::absolute, 3};
+  if (row != 1 || column != 1) best.size += digits(row);
+  if (column != 1) best.size += 1 + digits(column);
+  auto consider = [&](Move::How how, std::size_t size) {
+    if (size < best.size) best = {how, size};
   };
-  if (st.row != 0 && st.column != 0) {
-    // A line feed on the last row of a scrolling region scrolls it.
-    const bool feeds_scroll =
-        st.region != Region::whole && st.row <= last_page_row && row > last_page_row;
-    if (column == 1 && row >= st.row && !feeds_scroll)
-      consider("\r" + std::string(std::size_t(row - st.row), '\n'));
-    if (row == st.row && !st.pending_wrap) {
-      if (column > st.column) {
-        const int n = column - st.column;
-        consider(n == 1 ? std::string("\x1b[C") : "\x1b[" + number(n) + "C");
-        // Writing the cells in between again, when they are known and in the current look.
-        std::string again;
-        bool usable = st.look_known;
-        for (int c = st.column; usable && c < column; ++c) {
-          const int32_t shown = st.cells[std::size_t(Screen::offset(row, c) / 2)];
-          if (shown < 0) {
-            usable = false;
-          } else if (shown & blank_flag) {
-            usable = look_fits_blank(st, shown, false);
-            again += ' ';
-          } else {
-            usable = look_of(uint8_t(shown & 0xFF)) == st.look;
-            again += glyph_of({uint8_t(shown >> 8), uint8_t(shown & 0xFF)});
-          }
-          if (!usable) break;
-          if (again.size() >= best.size()) usable = false;
-        }
-        if (usable) consider(again);
-      } else if (column < st.column) {
-        const int n = st.column - column;
-        consider(n == 1 ? std::string("\x1b[D") : "\x1b[" + number(n) + "D");
+  if (st.row == 0 || st.column == 0) return best;
+  // A line feed on the last row of a scrolling region scrolls it.
+  const bool feeds_scroll =
+      st.region != Region::whole && st.row <= last_page_row && row > last_page_row;
+  if (column == 1 && row >= st.row && !feeds_scroll)
+    consider(Move::lines, 1 + std::size_t(row - st.row));
+  if (row != st.row || st.pending_wrap) return best;
+  if (column > st.column) {
+    const int n = column - st.column;
+    consider(Move::forward, n == 1 ? 3 : 3 + digits(n));
+    // Writing the cells in between again, when they are known and in the current look.
+    if (!st.look_known) return best;
+    std::size_t again = 0;
+    for (int c = st.column; c < column; ++c) {
+      const int32_t shown = st.cells[std::size_t(Screen::offset(row, c) / 2)];
+      if (shown < 0) return best;
+      if (shown & blank_flag) {
+        if (!look_fits_blank(st, shown, false)) return best;
+        again += 1;
+      } else {
+        if (!(look_of(uint8_t(shown & 0xFF)) == st.look)) return best;
+        again += glyph_of({uint8_t(shown >> 8), uint8_t(shown & 0xFF)}).size();
       }
+      if (again >= best.size) return best;
     }
+    consider(Move::again, again);
+  } else if (column < st.column) {
+    const int n = st.column - column;
+    consider(Move::back, n == 1 ? 3 : 3 + digits(n));
   }
   return best;
 }
 
 void ScreenWriter::move_to(State& st, int row, int column, std::string& out) const {
-  if (st.row == row && st.column == column && !st.pending_wrap) return;
-  out += move_bytes(st, row, column);
+  const Move move = plan_move(st, row, column);
+  switch (move.how) {
+    case Move::none:
+      return;
+    case Move::absolute:
+      out += "\x1b[";
+      if (row != 1 || column != 1) append_number(out, row);
+      if (column != 1) {
+        out += ';';
+        append_number(out, column);
+      }
+      out += 'H';
+      break;
+    case Move::lines:
+      out += '\r';
+      out.append(std::size_t(row - st.row), '\n');
+      break;
+    case Move::forward:
+    case Move::back: {
+      const int n = std::abs(column - st.column);
+      out += "\x1b[";
+      if (n > 1) append_number(out, n);
+      out += move.how == Move::forward ? 'C' : 'D';
+      break;
+    }
+    case Move::again:
+      for (int c = st.column; c < column; ++c) {
+        const int32_t shown = st.cells[std::size_t(Screen::offset(row, c) / 2)];
+        if (shown & blank_flag)
+          out += ' ';
+        else
+          out += glyph_of({uint8_t(shown >> 8), uint8_t(shown & 0xFF)});
+      }
+      break;
+  }
   st.row = row;
   st.column = column;
   st.pending_wrap = false;
@@ -231,7 +278,11 @@ void ScreenWriter::put(State& st, int row, int column, Cell cell, std::string& o
   const int32_t key = key_of(cell);
   move_to(st, row, column, out);
   if (!(key & blank_flag) || !look_fits_blank(st, key, false)) set_look(st, cell.attribute, out);
-  out += glyph_of(cell);
+  const std::string& glyph = glyph_of(cell);
+  if (glyph.size() == 1)
+    out.push_back(glyph[0]);
+  else
+    out += glyph;
   st.cells[std::size_t(Screen::offset(row, column) / 2)] = key;
   if (column >= shown_columns()) {
     // The cursor stays on the last column with a wrap pending; only an absolute move, or a
@@ -285,13 +336,22 @@ void ScreenWriter::emit_cells(State& st, const Screen& next, std::string& out,
       --blank_tail;
     for (int c = 1; c <= columns; ++c) {
       const Cell want = next.cell(r, c);
-      const int32_t have = st.cells[std::size_t(Screen::offset(r, c) / 2)];
-      if (have == next_key(r, c)) continue;
+      const std::size_t at = std::size_t(Screen::offset(r, c) / 2);
+      const int32_t key = next_keys_[at];
+      if (st.cells[at] == key) continue;
       if (guard_last && r == rows && c >= columns - 1) {
         put_last_cell(st, next, out);
         break;
       }
       if (c >= blank_tail && erase_rest(st, next, r, c, out)) break;
+      // Most cells follow the one before in its look: their glyph alone.
+      if (st.row == r && st.column == c && !st.pending_wrap && c < columns && st.look_known &&
+          want.attribute == st.look_attribute && glyph_of(want).size() == 1) {
+        out.push_back(glyph_of(want)[0]);
+        st.cells[at] = key;
+        st.column = c + 1;
+        continue;
+      }
       put(st, r, c, want, out);
     }
   }
@@ -385,7 +445,7 @@ void ScreenWriter::scroll_page(State& st, const Screen& next, int shift, std::st
   const int n = std::abs(shift);
   const std::string lines = "\x1b[" + (n > 1 ? number(n) : std::string()) + (shift > 0 ? 'M' : 'L');
   auto move_cost = [&](int row) {
-    return st.row == row && st.column != 0 && !st.pending_wrap ? 0 : move_bytes(st, row, 1).size();
+    return st.row == row && st.column != 0 && !st.pending_wrap ? 0 : plan_move(st, row, 1).size;
   };
   const bool by_index = shift > 0 ? move_cost(last_page_row) + std::size_t(n) <=
                                         move_cost(first_page_row) + lines.size()
@@ -460,7 +520,8 @@ std::string ScreenWriter::frame(const Screen& next) {
     place_cursor(state_, next, out);
     return out;
   }
-  std::optional<State> best_state;
+  // Candidates are built on copies of what the terminal shows; the shortest is kept.
+  std::unique_ptr<State> best_state;
   // The page moved up or down: rows 2 to 24 of the new page are rows of the old one, shifted.
   // A scroll brings in whole rows to write and moves the cursor: a smaller change is never
   // cheaper by scrolling.
@@ -503,15 +564,18 @@ std::string ScreenWriter::frame(const Screen& next) {
       // All rows moved out (a page on): they all come in blank, none needs an erase.
       const bool all_out = std::abs(shift) == page;
       if (!all_out && (matching == 0 || matching * 2 < page - std::abs(shift))) continue;
+      // That writes every glyph of the page: never shorter than a scroll that sends less.
       if (all_out && (!options_.erase_keeps_background || options_.colours == ColourDepth::mono ||
-                      changed < page * screen_columns / 2))
+                      changed < page * screen_columns / 2 ||
+                      (best_state && out.size() <= static_cast<std::size_t>(changed_text))))
         continue;
-      State st = state_;
+      auto st = std::make_unique<State>(state_);
       std::string candidate;
-      scroll_page(st, next, shift, candidate);
+      candidate.reserve(2 * page_bytes);
+      scroll_page(*st, next, shift, candidate);
       // From the rows it brought in, where the cursor is.
-      emit_cells(st, next, candidate, shift > 0 ? last_page_row - shift + 1 : first_page_row);
-      place_cursor(st, next, candidate);
+      emit_cells(*st, next, candidate, shift > 0 ? last_page_row - shift + 1 : first_page_row);
+      place_cursor(*st, next, candidate);
       if (!best_state || candidate.size() < out.size()) {
         out = std::move(candidate);
         best_state = std::move(st);
@@ -520,16 +584,17 @@ std::string ScreenWriter::frame(const Screen& next) {
   }
   // Without scrolling, unless a scroll already sends less than such a frame could.
   if (!best_state || out.size() >= static_cast<std::size_t>(changed_text)) {
-    State st = state_;
+    auto st = std::make_unique<State>(state_);
     std::string plain;
-    emit_cells(st, next, plain);
-    place_cursor(st, next, plain);
+    plain.reserve(2 * page_bytes);
+    emit_cells(*st, next, plain);
+    place_cursor(*st, next, plain);
     if (!best_state || plain.size() <= out.size()) {
       out = std::move(plain);
       best_state = std::move(st);
     }
   }
-  state_ = std::move(*best_state);
+  state_ = *best_state;
   return out;
 }
 

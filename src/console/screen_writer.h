@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "console/screen.h"
@@ -71,6 +70,7 @@ class ScreenWriter {
     bool pending_wrap = false;
     bool look_known = false;
     Look look;
+    int look_attribute = -1;  // the attribute the look was last set for
     int cursor_visible = -1;
     Region region = Region::unknown;
   };
@@ -95,8 +95,12 @@ class ScreenWriter {
   void emit_cells(State& st, const Screen& next, std::string& out, int first_row = 1) const;
   bool erase_rest(State& st, const Screen& next, int row, int column, std::string& out) const;
   void shift_row(State& st, int row, std::string& out) const;
-  // The bytes that move the cursor from where `st` has it.
-  std::string move_bytes(const State& st, int row, int column) const;
+  // The shortest way to move the cursor from where `st` has it, and its length in bytes.
+  struct Move {
+    enum How { none, absolute, lines, forward, back, again } how;
+    std::size_t size;
+  };
+  Move plan_move(const State& st, int row, int column) const;
   void move_to(State& st, int row, int column, std::string& out) const;
   void set_look(State& st, uint8_t attribute, std::string& out) const;
   void put(State& st, int row, int column, Cell cell, std::string& out) const;
