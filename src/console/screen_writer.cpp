@@ -7,6 +7,10 @@
 
 #include "console/cp437.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ziruda {
 
 namespace {
@@ -57,6 +61,14 @@ std::string number(int n) {
   return std::to_string(n);
 }
 
+// How many bits of a byte are set (without a popcount instruction to count them).
+constexpr auto bits_in = [] {
+  std::array<uint8_t, 256> table{};
+  for (int i = 1; i < 256; ++i)
+    table[std::size_t(i)] = uint8_t(table[std::size_t(i / 2)] + (i & 1));
+  return table;
+}();
+
 std::size_t digits(int n) {
   std::size_t count = 1;
   for (; n >= 10; n /= 10) ++count;
@@ -88,6 +100,16 @@ ScreenWriter::ScreenWriter(const WriterOptions& options) : options_(options) {
     const Look& look = look_of(static_cast<uint8_t>(i));
     blank_look_[i] = !look.reverse && !look.underline ? -1 : 0;
     blank_key_[i] = blank_flag | (options.colours == ColourDepth::mono ? i & 0x80 : i & 0xF0);
+  }
+  // The blanks as the eight-cells-at-a-time key reckoning takes them: 0, 32 and perhaps 255
+  // show as blanks, in every attribute, whose key is the flag, background and blinking.
+  blank_third_ = blank_character_[255] != 0 ? 255 : ' ';
+  simple_blanks_ = options.colours != ColourDepth::mono;
+  for (int i = 0; i < 256; ++i) {
+    const bool blank = i == 0 || i == ' ' || i == blank_third_;
+    if ((blank_character_[i] != 0) != blank || blank_attribute_[i] != 0 || blank_look_[i] != -1 ||
+        blank_key_[i] != (blank_flag | (i & 0xF0)))
+      simple_blanks_ = false;
   }
 }
 
@@ -489,6 +511,53 @@ void ScreenWriter::scroll_page(State& st, const Screen& next, int shift, std::st
   }
 }
 
+void ScreenWriter::take_keys(const Screen& next, int& changed, int& changed_text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (simple_blanks_) {
+    // Eight cells at a time: a cell is a blank when its character is 0, 32 or the one more
+    // (255 where it shows as a blank, else 32 again); its key is then the flag and its
+    // background and blinking, else character << 8 | attribute.
+    const __m128i low_byte = _mm_set1_epi16(0x00FF), zero = _mm_setzero_si128();
+    const __m128i space = _mm_set1_epi16(' '), third = _mm_set1_epi16(blank_third_);
+    const __m128i seen = _mm_set1_epi16(0xF0), flag = _mm_set1_epi16(blank_flag >> 16);
+    for (; i + 8 <= next_keys_.size(); i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&next.bytes[2 * i]));
+      const __m128i character = _mm_and_si128(v, low_byte);
+      const __m128i attribute = _mm_srli_epi16(v, 8);
+      const __m128i blank = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi16(character, space), _mm_cmpeq_epi16(character, zero)),
+          _mm_cmpeq_epi16(character, third));
+      const __m128i plain = _mm_or_si128(_mm_slli_epi16(character, 8), attribute);
+      const __m128i low = _mm_or_si128(_mm_andnot_si128(blank, plain),
+                                       _mm_and_si128(blank, _mm_and_si128(attribute, seen)));
+      const __m128i high = _mm_and_si128(blank, flag);
+      const __m128i first = _mm_unpacklo_epi16(low, high), second = _mm_unpackhi_epi16(low, high);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&next_keys_[i]), first);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&next_keys_[i + 4]), second);
+      const __m128i shown_first =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state_.cells[i]));
+      const __m128i shown_second =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state_.cells[i + 4]));
+      const unsigned same =
+          unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(first, shown_first)))) |
+          unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(second, shown_second)))) << 4;
+      const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_packs_epi16(blank, zero))) & 0xFF;
+      const unsigned differ = ~same & 0xFF;
+      changed += bits_in[differ];
+      changed_text += bits_in[differ & ~blanks];
+    }
+  }
+#endif
+  for (; i < next_keys_.size(); ++i) {
+    const int32_t want = key_of({next.bytes[2 * i], next.bytes[2 * i + 1]});
+    next_keys_[i] = want;
+    if (state_.cells[i] == want) continue;
+    ++changed;
+    changed_text += !(want & blank_flag);
+  }
+}
+
 std::string ScreenWriter::frame(const Screen& next) {
   if (state_.known && last_screen_valid_ && next.bytes == last_screen_.bytes &&
       next.cursor_row == last_screen_.cursor_row &&
@@ -499,13 +568,7 @@ std::string ScreenWriter::frame(const Screen& next) {
   // Cells to change, and the printable ones among them: each of those costs a byte at least
   // (blanks may go in one erase), a bound on what a frame without scrolling sends.
   int changed = 0, changed_text = 0;
-  for (std::size_t i = 0; i < next_keys_.size(); ++i) {
-    const int32_t want = key_of({next.bytes[2 * i], next.bytes[2 * i + 1]});
-    next_keys_[i] = want;
-    if (state_.cells[i] == want) continue;
-    ++changed;
-    changed_text += !(want & blank_flag);
-  }
+  take_keys(next, changed, changed_text);
   std::string out;
   if (!state_.known) {
     state_ = State{};
@@ -518,10 +581,13 @@ std::string ScreenWriter::frame(const Screen& next) {
     state_.column = 1;
     emit_cells(state_, next, out);
     place_cursor(state_, next, out);
+    shown_hash_valid_ = false;
     return out;
   }
   // Candidates are built on copies of what the terminal shows; the shortest is kept.
   std::unique_ptr<State> best_state;
+  std::array<uint64_t, screen_rows + 1> new_hash{};
+  bool hashed = false;
   // The page moved up or down: rows 2 to 24 of the new page are rows of the old one, shifted.
   // A scroll brings in whole rows to write and moves the cursor: a smaller change is never
   // cheaper by scrolling.
@@ -547,23 +613,34 @@ std::string ScreenWriter::frame(const Screen& next) {
       }
       return h;
     };
-    uint64_t old_hash[screen_rows + 1] = {}, new_hash[screen_rows + 1] = {};
+    // The rows shown are those of the last frame, whose hashes are kept where it showed them all.
+    std::array<uint64_t, screen_rows + 1>& old_hash = shown_hash_;
     for (int r = first_page_row; r <= last_page_row; ++r) {
-      old_hash[r] = hash_of(&state_.cells[std::size_t(Screen::offset(r, 1) / 2)]);
-      new_hash[r] = hash_of(&next_keys_[std::size_t(Screen::offset(r, 1) / 2)]);
+      if (!shown_hash_valid_)
+        old_hash[std::size_t(r)] = hash_of(&state_.cells[std::size_t(Screen::offset(r, 1) / 2)]);
+      new_hash[std::size_t(r)] = hash_of(&next_keys_[std::size_t(Screen::offset(r, 1) / 2)]);
     }
+    hashed = true;
     for (int shift = -(page - 1); shift <= page; ++shift) {
       if (shift == 0) continue;
+      // The rows that stay on the page, by their hashes first, then cell by cell.
+      const int from = std::max(first_page_row, first_page_row - shift);
+      const int to = std::min(last_page_row, last_page_row - shift);
+      auto enough = [&](int matching) {
+        return matching > 0 && matching * 2 >= page - std::abs(shift);
+      };
       int matching = 0;
-      for (int r = first_page_row; r <= last_page_row; ++r) {
-        const int old_row = r + shift;
-        if (old_row >= first_page_row && old_row <= last_page_row &&
-            old_hash[old_row] == new_hash[r] && same_row(r, old_row))
-          ++matching;
+      for (int r = from; r <= to; ++r)
+        matching += old_hash[std::size_t(r + shift)] == new_hash[std::size_t(r)];
+      if (enough(matching)) {
+        matching = 0;
+        for (int r = from; r <= to; ++r)
+          matching += old_hash[std::size_t(r + shift)] == new_hash[std::size_t(r)] &&
+                      same_row(r, r + shift);
       }
       // All rows moved out (a page on): they all come in blank, none needs an erase.
       const bool all_out = std::abs(shift) == page;
-      if (!all_out && (matching == 0 || matching * 2 < page - std::abs(shift))) continue;
+      if (!all_out && !enough(matching)) continue;
       // That writes every glyph of the page: never shorter than a scroll that sends less.
       if (all_out && (!options_.erase_keeps_background || options_.colours == ColourDepth::mono ||
                       changed < page * screen_columns / 2 ||
@@ -595,6 +672,13 @@ std::string ScreenWriter::frame(const Screen& next) {
     }
   }
   state_ = *best_state;
+  // The page rows now shown are the new ones where every cell was written.
+  const auto page_start = std::size_t(Screen::offset(first_page_row, 1) / 2);
+  const auto page_end = std::size_t(Screen::offset(last_page_row + 1, 1) / 2);
+  shown_hash_valid_ =
+      hashed && std::equal(state_.cells.begin() + page_start, state_.cells.begin() + page_end,
+                           next_keys_.begin() + page_start);
+  if (shown_hash_valid_) shown_hash_ = new_hash;
   return out;
 }
 

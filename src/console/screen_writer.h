@@ -119,12 +119,20 @@ class ScreenWriter {
   // as one (monochrome's invisible cells); a blank in that attribute has a key of its own.
   std::array<int32_t, 256> blank_character_{}, blank_attribute_{}, blank_look_{};
   std::array<int32_t, 256> blank_key_{};  // a blank's key in each attribute
+  bool simple_blanks_ = false;            // blanks as take_keys reckons them eight at a time
+  int blank_third_ = ' ';                 // the character besides 0 and 32 shown as a blank, if any
   State state_;
+  // Fills next_keys_ for `next`, and counts the cells that differ from what the terminal shows
+  // and the glyphs (not blanks) among them.
+  void take_keys(const Screen& next, int& changed, int& changed_text);
   // The key of every cell of the screen being framed.
   std::array<int32_t, page_bytes / 2> next_keys_{};
   int32_t next_key(int row, int column) const {
     return next_keys_[std::size_t(Screen::offset(row, column) / 2)];
   }
+  // Hashes of the page rows shown (rows 2 to 24), where they are known.
+  std::array<uint64_t, screen_rows + 1> shown_hash_{};
+  bool shown_hash_valid_ = false;
   // The screen the last frame brought the terminal to: the same screen again needs nothing
   // (the key loop presents the screen before every key test).
   Screen last_screen_;
