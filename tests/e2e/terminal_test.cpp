@@ -207,24 +207,37 @@ bool stopped(pid_t pid) {
   return state == "T";
 }
 
+// A line feed on row 24 that moves to row 25, as it does with the whole screen as the scrolling
+// region (the viewer scrolls rows 2 to 24 alone while it shows the page).
+bool whole_screen_scrolls(PtyProgram& p, const std::string& mark) {
+  p.scribble("\x1b[24;1H\n" + mark);
+  return p.row_text(25).starts_with(mark);
+}
+
 TEST_F(WithDocument, CtrlZGivesTheTerminalBackAndTheResumeRepaints) {
   if (under_valgrind()) GTEST_SKIP() << "valgrind does not stop a program that raises SIGTSTP";
   PtyProgram p(options());
   wait_ready(p);
+  p.send("\x1b[B");  // a line on: the page scrolls
+  p.settle();
   const Snapshot shown = snapshot(p);
   p.kill(SIGTSTP);
   // What the program wrote before it stopped may still be on its way: the cursor shows then.
   p.wait_until([&] { return stopped(p.pid()) && p.cursor_visible(); }, PtyProgram::default_deadline,
                "the stop");
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
+  EXPECT_TRUE(whole_screen_scrolls(p, "stopped")) << p.dump();
   p.scribble("\x1b[0m\x1b[2J\x1b[5;5Hthe shell wrote here");
   p.kill(SIGCONT);
   p.wait_for_raw_mode();
   p.wait_until([&] { return snapshot(p) == shown; }, PtyProgram::default_deadline, "the repaint");
+  p.send("\x1b[B");
+  p.settle();
   p.send("\x1b");
   const ExitStatus status = p.wait_exit();
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
+  EXPECT_TRUE(whole_screen_scrolls(p, "ended")) << p.dump();
 }
 
 TEST_F(WithDocument, AResizeRepaintsEverything) {
@@ -234,11 +247,19 @@ TEST_F(WithDocument, AResizeRepaintsEverything) {
   for (const Case& c : cases) {
     PtyProgram p(options());
     wait_ready(p);
+    p.send("\x1b[B");  // a line on: the page scrolled
+    p.settle();
     const Snapshot shown = snapshot(p);
     p.scribble(shell_text);
     p.resize(c.rows, c.columns);
     p.wait_until([&] { return snapshot(p) == shown && !shows_shell_text(p); },
                  PtyProgram::default_deadline, "the repaint");
+    // Scrolling still moves the page's rows alone.
+    p.send("\x1b[A");
+    p.settle();
+    p.send("\x1b[B");
+    p.wait_until([&] { return snapshot(p) == shown; }, PtyProgram::default_deadline,
+                 "a line back and on");
     p.send("\x1b");
     EXPECT_TRUE(p.wait_exit().exited);
   }
