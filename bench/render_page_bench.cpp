@@ -20,15 +20,11 @@ namespace ziruda {
 namespace {
 
 void run_render_page(benchmark::State& state, int16_t column_offset) {
-  static WindowBuffer window = bench::make_window(20, 100, true);
-  static LineTable line_starts;
-  int16_t lines = 0;
-  index_lines(window_size, lines, line_starts, 2, window);
-  line_starts.at(1) = 0;
-  Table<int16_t, 0, 33> attribute_table;
-  for (int i = 0; i <= 33; ++i) attribute_table.at(i) = colour_attribute_set[std::size_t(i)];
-  Table<int16_t, 0, 80> attribute_stack;
-  attribute_stack.at(1) = 32;
+  static const bench::IndexedWindow sample = bench::indexed_window(20, 100);
+  const WindowBuffer& window = sample.window;
+  const LineTable& line_starts = sample.line_starts;
+  const int16_t lines = sample.lines;
+  auto [attribute_table, attribute_stack] = bench::colour_looks();
   Screen screen;
   // Page through the window, so that every run draws other lines.
   const int last_top = lines - 2 * page_rows;

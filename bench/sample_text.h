@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/line_index.h"
+#include "driver/attribute_sets.h"
 
 namespace ziruda::bench {
 
@@ -44,6 +45,31 @@ inline WindowBuffer make_window(int shortest, int longest, bool markup) {
     put('\n');
   }
   return w;
+}
+
+// A sample window with its line table as the viewer builds it (entry 1 at the window's start).
+struct IndexedWindow {
+  WindowBuffer window;
+  LineTable line_starts;
+  int16_t lines = 0;
+};
+inline IndexedWindow indexed_window(int shortest, int longest) {
+  IndexedWindow w{make_window(shortest, longest, true), {}, 0};
+  index_lines(window_size, w.lines, w.line_starts, 2, w.window);
+  w.line_starts.at(1) = 0;
+  return w;
+}
+
+// The colour attribute set as the page drawing takes it, plain text at the stack's bottom.
+struct PageLooks {
+  Table<int16_t, 0, 33> attribute_table;
+  Table<int16_t, 0, 80> attribute_stack;
+};
+inline PageLooks colour_looks() {
+  PageLooks looks;
+  for (int i = 0; i <= 33; ++i) looks.attribute_table.at(i) = colour_attribute_set[std::size_t(i)];
+  looks.attribute_stack.at(1) = 32;
+  return looks;
 }
 
 }  // namespace ziruda::bench

@@ -14,24 +14,15 @@ namespace {
 
 // Pages of the sample window as the viewer draws them, with the top line `top`.
 Screen page_at(int16_t top) {
-  static WindowBuffer window = bench::make_window(20, 78, true);
-  static LineTable line_starts;
-  static int16_t lines = 0;
-  if (lines == 0) {
-    index_lines(window_size, lines, line_starts, 2, window);
-    line_starts.at(1) = 0;
-  }
-  Table<int16_t, 0, 33> attribute_table;
-  for (int i = 0; i <= 33; ++i) attribute_table.at(i) = colour_attribute_set[std::size_t(i)];
-  Table<int16_t, 0, 80> attribute_stack;
-  attribute_stack.at(1) = 32;
+  static const bench::IndexedWindow sample = bench::indexed_window(20, 78);
+  auto [attribute_table, attribute_stack] = bench::colour_looks();
   Screen screen;
   for (int c = 1; c <= screen_columns; ++c) {
     screen.put(1, c, {' ', 0x5F});
     screen.put(25, c, {' ', 0x5F});
   }
-  render_page(attribute_stack, attribute_table, line_starts, top, window, 0, colour_segment,
-              screen);
+  render_page(attribute_stack, attribute_table, sample.line_starts, top, sample.window, 0,
+              colour_segment, screen);
   // The line number on the top row changes with the page, as the viewer's does.
   const std::string number = std::to_string(top);
   for (std::size_t i = 0; i < number.size(); ++i)
