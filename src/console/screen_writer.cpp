@@ -469,8 +469,12 @@ void ScreenWriter::scroll_page(State& st, const Screen& next, int shift, std::st
   auto move_cost = [&](int row) {
     return st.row == row && st.column != 0 && !st.pending_wrap ? 0 : plan_move(st, row, 1).size;
   };
-  const bool by_index = shift > 0 ? move_cost(last_page_row) + std::size_t(n) <=
-                                        move_cost(first_page_row) + lines.size()
+  // Up, the cursor goes on from the first row brought in: the region's last row, or further up.
+  const std::size_t from_last = shift > 1 ? 3 + digits(last_page_row - n + 1) : 0;
+  const std::size_t from_first =
+      last_page_row - n + 1 > first_page_row ? 3 + digits(last_page_row - n + 1) : 0;
+  const bool by_index = shift > 0 ? move_cost(last_page_row) + std::size_t(n) + from_last <=
+                                        move_cost(first_page_row) + lines.size() + from_first
                                   : std::size_t(2 * n) <= lines.size();
   const int edge = shift > 0 && by_index ? last_page_row : first_page_row;
   // Lines go in and out at the first column (where some terminals put the cursor).

@@ -236,7 +236,7 @@ TEST(ScreenWriter, OneLineScrollSendsFarFewerBytesThanARepaint) {
     t.play(again);
     EXPECT_TRUE(shows(t, after)) << c.what;
     EXPECT_EQ(again.find("\x1b[2;24r"), std::string::npos) << c.what;
-    EXPECT_LT(again.size(), 80u + 24) << c.what << ": " << testing::PrintToString(again);
+    EXPECT_LT(again.size(), 80u + 16) << c.what << ": " << testing::PrintToString(again);
 
     // The same change drawn without the scrolling region.
     ScreenWriter fresh({});
@@ -311,6 +311,9 @@ TEST(ScreenWriter, RowsScrolledInAreBlanksOfTheLookSetBeforeTheScroll) {
     t.play(bytes);
     EXPECT_TRUE(shows(t, page(first))) << first;
     EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos) << testing::PrintToString(bytes);
+    // From row 1, where the status row left the cursor, a line feed on row 24 is shorter than
+    // deleting row 2 and going down to row 24 after it.
+    EXPECT_EQ(bytes.find("\x1b[M"), std::string::npos) << testing::PrintToString(bytes);
   }
 }
 
