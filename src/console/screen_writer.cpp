@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <memory>
 
 #include "console/cp437.h"
 
@@ -540,9 +539,9 @@ void ScreenWriter::take_keys(const Screen& next, int& changed, int& changed_text
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&next_keys_[i]), first);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&next_keys_[i + 4]), second);
       const __m128i shown_first =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state_.cells[i]));
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(&shown().cells[i]));
       const __m128i shown_second =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state_.cells[i + 4]));
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(&shown().cells[i + 4]));
       const unsigned same =
           unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(first, shown_first)))) |
           unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(second, shown_second)))) << 4;
@@ -556,14 +555,14 @@ void ScreenWriter::take_keys(const Screen& next, int& changed, int& changed_text
   for (; i < next_keys_.size(); ++i) {
     const int32_t want = key_of({next.bytes[2 * i], next.bytes[2 * i + 1]});
     next_keys_[i] = want;
-    if (state_.cells[i] == want) continue;
+    if (shown().cells[i] == want) continue;
     ++changed;
     changed_text += !(want & blank_flag);
   }
 }
 
 std::string ScreenWriter::frame(const Screen& next) {
-  if (state_.known && last_screen_valid_ && next.bytes == last_screen_.bytes &&
+  if (shown().known && last_screen_valid_ && next.bytes == last_screen_.bytes &&
       next.cursor_row == last_screen_.cursor_row &&
       next.cursor_column == last_screen_.cursor_column)
     return {};
@@ -574,22 +573,28 @@ std::string ScreenWriter::frame(const Screen& next) {
   int changed = 0, changed_text = 0;
   take_keys(next, changed, changed_text);
   std::string out;
-  if (!state_.known) {
-    state_ = State{};
-    state_.known = true;
-    state_.cells.fill(-1);
+  if (!shown().known) {
+    shown() = State{};
+    shown().known = true;
+    shown().cells.fill(-1);
     // Resetting the scrolling region sends the cursor home.
     out += "\x1b[0m\x1b[r\x1b[2J";
-    state_.region = Region::whole;
-    state_.row = 1;
-    state_.column = 1;
-    emit_cells(state_, next, out);
-    place_cursor(state_, next, out);
+    shown().region = Region::whole;
+    shown().row = 1;
+    shown().column = 1;
+    emit_cells(shown(), next, out);
+    place_cursor(shown(), next, out);
     shown_hash_valid_ = false;
     return out;
   }
-  // Candidates are built on copies of what the terminal shows; the shortest is kept.
-  std::unique_ptr<State> best_state;
+  // Candidates are built on copies of what the terminal shows, in the spare states; the
+  // shortest becomes the one shown.
+  int best = -1;
+  auto spare = [&] {
+    int i = 0;
+    while (i == shown_ || i == best) ++i;
+    return i;
+  };
   std::array<uint64_t, screen_rows + 1> new_hash{};
   bool hashed = false;
   // The page moved up or down: rows 2 to 24 of the new page are rows of the old one, shifted.
@@ -599,8 +604,8 @@ std::string ScreenWriter::frame(const Screen& next) {
   if (changed > least_scroll_cells && options_.columns == screen_columns &&
       options_.terminal_rows >= screen_rows) {
     auto same_row = [&](int new_row, int old_row) {
-      const auto shown = state_.cells.begin() + Screen::offset(old_row, 1) / 2;
-      return std::equal(shown, shown + screen_columns,
+      const auto shown_row = shown().cells.begin() + Screen::offset(old_row, 1) / 2;
+      return std::equal(shown_row, shown_row + screen_columns,
                         next_keys_.begin() + Screen::offset(new_row, 1) / 2);
     };
     const int page = last_page_row - first_page_row + 1;
@@ -621,7 +626,7 @@ std::string ScreenWriter::frame(const Screen& next) {
     std::array<uint64_t, screen_rows + 1>& old_hash = shown_hash_;
     for (int r = first_page_row; r <= last_page_row; ++r) {
       if (!shown_hash_valid_)
-        old_hash[std::size_t(r)] = hash_of(&state_.cells[std::size_t(Screen::offset(r, 1) / 2)]);
+        old_hash[std::size_t(r)] = hash_of(&shown().cells[std::size_t(Screen::offset(r, 1) / 2)]);
       new_hash[std::size_t(r)] = hash_of(&next_keys_[std::size_t(Screen::offset(r, 1) / 2)]);
     }
     hashed = true;
@@ -648,63 +653,67 @@ std::string ScreenWriter::frame(const Screen& next) {
       // That writes every glyph of the page: never shorter than a scroll that sends less.
       if (all_out && (!options_.erase_keeps_background || options_.colours == ColourDepth::mono ||
                       changed < page * screen_columns / 2 ||
-                      (best_state && out.size() <= static_cast<std::size_t>(changed_text))))
+                      (best >= 0 && out.size() <= static_cast<std::size_t>(changed_text))))
         continue;
-      auto st = std::make_unique<State>(state_);
+      const int k = spare();
+      State& st = states_[std::size_t(k)];
+      st = shown();
       std::string candidate;
       candidate.reserve(2 * page_bytes);
-      scroll_page(*st, next, shift, candidate);
+      scroll_page(st, next, shift, candidate);
       // From the rows it brought in, where the cursor is.
-      emit_cells(*st, next, candidate, shift > 0 ? last_page_row - shift + 1 : first_page_row);
-      place_cursor(*st, next, candidate);
-      if (!best_state || candidate.size() < out.size()) {
+      emit_cells(st, next, candidate, shift > 0 ? last_page_row - shift + 1 : first_page_row);
+      place_cursor(st, next, candidate);
+      if (best < 0 || candidate.size() < out.size()) {
         out = std::move(candidate);
-        best_state = std::move(st);
+        best = k;
       }
     }
   }
   // Without scrolling, unless a scroll already sends less than such a frame could.
-  if (!best_state || out.size() >= static_cast<std::size_t>(changed_text)) {
-    auto st = std::make_unique<State>(state_);
+  if (best < 0 || out.size() >= static_cast<std::size_t>(changed_text)) {
+    const int k = spare();
+    State& st = states_[std::size_t(k)];
+    st = shown();
     std::string plain;
     plain.reserve(2 * page_bytes);
-    emit_cells(*st, next, plain);
-    place_cursor(*st, next, plain);
-    if (!best_state || plain.size() <= out.size()) {
+    emit_cells(st, next, plain);
+    place_cursor(st, next, plain);
+    if (best < 0 || plain.size() <= out.size()) {
       out = std::move(plain);
-      best_state = std::move(st);
+      best = k;
     }
   }
-  state_ = *best_state;
+  shown_ = best;
   // The page rows now shown are the new ones where every cell was written.
   const auto page_start = std::size_t(Screen::offset(first_page_row, 1) / 2);
   const auto page_end = std::size_t(Screen::offset(last_page_row + 1, 1) / 2);
   shown_hash_valid_ =
-      hashed && std::equal(state_.cells.begin() + page_start, state_.cells.begin() + page_end,
+      hashed && std::equal(shown().cells.begin() + page_start, shown().cells.begin() + page_end,
                            next_keys_.begin() + page_start);
   if (shown_hash_valid_) shown_hash_ = new_hash;
   return out;
 }
 
 std::string ScreenWriter::last_frame(const Screen& screen, int terminal_rows) {
-  Screen shown = screen;
-  if (!shown.cursor_on_screen()) {
+  Screen last = screen;
+  if (!last.cursor_on_screen()) {
     // Parked below the page: the row under it where the terminal has one, else the last row.
-    shown.cursor_row = screen_rows;
-    shown.cursor_column = 1;
+    last.cursor_row = screen_rows;
+    last.cursor_column = 1;
   }
-  state_.cursor_visible = -1;  // shown in any case: the terminal's user needs it now
+  shown().cursor_visible = -1;  // shown in any case: the terminal's user needs it now
   last_screen_valid_ = false;
   std::string out;
-  if (state_.known) whole_screen_region(state_, out);
-  out += frame(shown);
+  if (shown().known) whole_screen_region(shown(), out);
+  out += frame(last);
   if (!screen.cursor_on_screen() && terminal_rows > screen_rows) {
     out += "\x1b[" + number(screen_rows + 1) + "H";
-    state_.row = screen_rows + 1;
-    state_.column = 1;
+    shown().row = screen_rows + 1;
+    shown().column = 1;
   }
   out += "\x1b[0m";
-  state_.look_known = false;
+  shown().look_known = false;
   return out;
 }
 

@@ -42,7 +42,7 @@ class ScreenWriter {
   // repaint_all(), clears the terminal and draws every cell.
   std::string frame(const Screen& next);
   // The terminal's contents can no longer be trusted (a resize, a resume).
-  void repaint_all() { state_.known = false; }
+  void repaint_all() { shown().known = false; }
   // The terminal has a new size: everything is drawn again, as much as fits.
   void resize_terminal(int rows, int columns) {
     options_.terminal_rows = rows;
@@ -121,7 +121,10 @@ class ScreenWriter {
   std::array<int32_t, 256> blank_key_{};  // a blank's key in each attribute
   bool simple_blanks_ = false;            // blanks as take_keys reckons them eight at a time
   int blank_third_ = ' ';                 // the character besides 0 and 32 shown as a blank, if any
-  State state_;
+  // What the terminal shows, and room for two candidate frames.
+  std::array<State, 3> states_;
+  int shown_ = 0;
+  State& shown() { return states_[std::size_t(shown_)]; }
   // Fills next_keys_ for `next`, and counts the cells that differ from what the terminal shows
   // and the glyphs (not blanks) among them.
   void take_keys(const Screen& next, int& changed, int& changed_text);
