@@ -98,7 +98,7 @@ ScreenWriter::ScreenWriter(const WriterOptions& options) : options_(options) {
     // blinking (which some terminals show as a bright background) can be seen.
     const Look& look = look_of(static_cast<uint8_t>(i));
     blank_look_[i] = !look.reverse && !look.underline ? -1 : 0;
-    blank_key_[i] = blank_flag | (options.colours == ColourDepth::mono ? i & 0x80 : i & 0xF0);
+    blank_seen_[i] = options.colours == ColourDepth::mono ? i & 0x80 : i & 0xF0;
   }
   // The blanks as the eight-cells-at-a-time key reckoning takes them: 0, 32 and perhaps 255
   // show as blanks, in every attribute, whose key is the flag, background and blinking.
@@ -107,12 +107,12 @@ ScreenWriter::ScreenWriter(const WriterOptions& options) : options_(options) {
   for (int i = 0; i < 256; ++i) {
     const bool blank = i == 0 || i == ' ' || i == blank_third_;
     if ((blank_character_[i] != 0) != blank || blank_attribute_[i] != 0 || blank_look_[i] != -1 ||
-        blank_key_[i] != (blank_flag | (i & 0xF0)))
+        blank_seen_[i] != (i & 0xF0))
       simple_blanks_ = false;
   }
 }
 
-bool ScreenWriter::look_fits_blank(const State& st, int32_t key, bool erasing) const {
+bool ScreenWriter::look_fits_blank(const State& st, Key key, bool erasing) const {
   if (!st.look_known || st.look.reverse || st.look.underline) return false;
   const bool blink = (key & 0x80) != 0;
   if (st.look.blink != blink || (erasing && blink)) return false;
@@ -235,9 +235,9 @@ ScreenWriter::Move ScreenWriter::plan_move(const State& st, int row, int column)
     if (!st.look_known) return best;
     std::size_t again = 0;
     for (int c = st.column; c < column; ++c) {
-      const int32_t shown = st.cells[std::size_t(Screen::offset(row, c) / 2)];
-      if (shown < 0) return best;
-      if (shown & blank_flag) {
+      const Key shown = st.cells[std::size_t(Screen::offset(row, c) / 2)];
+      if (shown == unknown) return best;
+      if (is_blank(shown)) {
         if (!look_fits_blank(st, shown, false)) return best;
         again += 1;
       } else {
@@ -282,8 +282,8 @@ void ScreenWriter::move_to(State& st, int row, int column, std::string& out) con
     }
     case Move::again:
       for (int c = st.column; c < column; ++c) {
-        const int32_t shown = st.cells[std::size_t(Screen::offset(row, c) / 2)];
-        if (shown & blank_flag)
+        const Key shown = st.cells[std::size_t(Screen::offset(row, c) / 2)];
+        if (is_blank(shown))
           out += ' ';
         else
           out += glyph_of({uint8_t(shown >> 8), uint8_t(shown & 0xFF)});
@@ -296,9 +296,9 @@ void ScreenWriter::move_to(State& st, int row, int column, std::string& out) con
 }
 
 void ScreenWriter::put(State& st, int row, int column, Cell cell, std::string& out) const {
-  const int32_t key = key_of(cell);
+  const Key key = key_of(cell);
   move_to(st, row, column, out);
-  if (!(key & blank_flag) || !look_fits_blank(st, key, false)) set_look(st, cell.attribute, out);
+  if (!is_blank(key) || !look_fits_blank(st, key, false)) set_look(st, cell.attribute, out);
   const std::string& glyph = glyph_of(cell);
   if (glyph.size() == 1)
     out.push_back(glyph[0]);
@@ -351,14 +351,14 @@ void ScreenWriter::emit_cells(State& st, const Screen& next, std::string& out,
       continue;  // the row as it is shown
     if (r >= first_page_row && r <= last_page_row) shift_row(st, r, out);
     // Where the row's rest is blanks of one look: an erase can write them all at once.
-    const int32_t last_key = next_key(r, columns);
+    const Key last_key = next_key(r, columns);
     int blank_tail = columns + 1;
-    while (blank_tail > 1 && (last_key & blank_flag) && next_key(r, blank_tail - 1) == last_key)
+    while (blank_tail > 1 && is_blank(last_key) && next_key(r, blank_tail - 1) == last_key)
       --blank_tail;
     for (int c = 1; c <= columns; ++c) {
       const Cell want = next.cell(r, c);
       const std::size_t at = std::size_t(Screen::offset(r, c) / 2);
-      const int32_t key = next_keys_[at];
+      const Key key = next_keys_[at];
       if (st.cells[at] == key) continue;
       if (guard_last && r == rows && c >= columns - 1) {
         put_last_cell(st, next, out);
@@ -398,13 +398,13 @@ void ScreenWriter::shift_row(State& st, int row, std::string& out) const {
     out += "\x1b[P";
     for (int c = 1; c < screen_columns; ++c)
       st.cells[std::size_t(Screen::offset(row, c) / 2)] = shown(c + 1);
-    st.cells[std::size_t(Screen::offset(row, screen_columns) / 2)] = -1;
+    st.cells[std::size_t(Screen::offset(row, screen_columns) / 2)] = unknown;
   } else if (right >= least && right > same + 8) {
     move_to(st, row, 1, out);
     out += "\x1b[@";
     for (int c = screen_columns; c > 1; --c)
       st.cells[std::size_t(Screen::offset(row, c) / 2)] = shown(c - 1);
-    st.cells[std::size_t(Screen::offset(row, 1) / 2)] = -1;
+    st.cells[std::size_t(Screen::offset(row, 1) / 2)] = unknown;
   }
 }
 
@@ -415,8 +415,8 @@ bool ScreenWriter::erase_rest(State& st, const Screen& next, int row, int column
                               std::string& out) const {
   if (!options_.erase_keeps_background || options_.colours == ColourDepth::mono) return false;
   const Cell want = next.cell(row, column);
-  const int32_t key = next_key(row, column);
-  if (!(key & blank_flag) || (want.attribute & 0x80) != 0) return false;
+  const Key key = next_key(row, column);
+  if (!is_blank(key) || (want.attribute & 0x80) != 0) return false;
   const int columns = shown_columns();
   if (columns < screen_columns || options_.terminal_columns != screen_columns) return false;
   int differing = 0;
@@ -482,11 +482,11 @@ void ScreenWriter::scroll_page(State& st, const Screen& next, int shift, std::st
   // A terminal that erases in the current background brings the rows in as blanks of it: in
   // the look of the blanks the first new row ends with, they need no erase of their own.
   const int first_new = shift > 0 ? last_page_row - n + 1 : first_page_row;
-  int32_t brought_in = -1;
-  const int32_t fill = next_key(first_new, screen_columns);
+  Key brought_in = unknown;
+  const Key fill = next_key(first_new, screen_columns);
   const uint8_t fill_attribute = next.cell(first_new, screen_columns).attribute;
   if (options_.erase_keeps_background && options_.colours != ColourDepth::mono &&
-      options_.terminal_columns == screen_columns && (fill & blank_flag) &&
+      options_.terminal_columns == screen_columns && is_blank(fill) &&
       (fill_attribute & 0x80) == 0) {
     if (!look_fits_blank(st, fill, true)) {
       // The row's first cell may have a look of the same background: it is needed next.
@@ -519,11 +519,11 @@ void ScreenWriter::take_keys(const Screen& next, int& changed, int& changed_text
 #if defined(__SSE2__)
   if (simple_blanks_) {
     // Eight cells at a time: a cell is a blank when its character is 0, 32 or the one more
-    // (255 where it shows as a blank, else 32 again); its key is then the flag and its
+    // (255 where it shows as a blank, else 32 again); its key is then a space in its
     // background and blinking, else character << 8 | attribute.
     const __m128i low_byte = _mm_set1_epi16(0x00FF), zero = _mm_setzero_si128();
     const __m128i space = _mm_set1_epi16(' '), third = _mm_set1_epi16(blank_third_);
-    const __m128i seen = _mm_set1_epi16(0xF0), flag = _mm_set1_epi16(blank_flag >> 16);
+    const __m128i seen = _mm_set1_epi16(0xF0), blank_space = _mm_set1_epi16(' ' << 8);
     for (; i + 8 <= next_keys_.size(); i += 8) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&next.bytes[2 * i]));
       const __m128i character = _mm_and_si128(v, low_byte);
@@ -532,19 +532,14 @@ void ScreenWriter::take_keys(const Screen& next, int& changed, int& changed_text
           _mm_or_si128(_mm_cmpeq_epi16(character, space), _mm_cmpeq_epi16(character, zero)),
           _mm_cmpeq_epi16(character, third));
       const __m128i plain = _mm_or_si128(_mm_slli_epi16(character, 8), attribute);
-      const __m128i low = _mm_or_si128(_mm_andnot_si128(blank, plain),
-                                       _mm_and_si128(blank, _mm_and_si128(attribute, seen)));
-      const __m128i high = _mm_and_si128(blank, flag);
-      const __m128i first = _mm_unpacklo_epi16(low, high), second = _mm_unpackhi_epi16(low, high);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(&next_keys_[i]), first);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(&next_keys_[i + 4]), second);
-      const __m128i shown_first =
+      const __m128i blank_key = _mm_or_si128(blank_space, _mm_and_si128(attribute, seen));
+      const __m128i keys =
+          _mm_or_si128(_mm_andnot_si128(blank, plain), _mm_and_si128(blank, blank_key));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&next_keys_[i]), keys);
+      const __m128i shown_keys =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(&shown().cells[i]));
-      const __m128i shown_second =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(&shown().cells[i + 4]));
-      const unsigned same =
-          unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(first, shown_first)))) |
-          unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(second, shown_second)))) << 4;
+      const __m128i same_keys = _mm_cmpeq_epi16(keys, shown_keys);
+      const unsigned same = unsigned(_mm_movemask_epi8(_mm_packs_epi16(same_keys, zero))) & 0xFF;
       const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_packs_epi16(blank, zero))) & 0xFF;
       const unsigned differ = ~same & 0xFF;
       changed += bits_in[differ];
@@ -553,11 +548,11 @@ void ScreenWriter::take_keys(const Screen& next, int& changed, int& changed_text
   }
 #endif
   for (; i < next_keys_.size(); ++i) {
-    const int32_t want = key_of({next.bytes[2 * i], next.bytes[2 * i + 1]});
+    const Key want = key_of({next.bytes[2 * i], next.bytes[2 * i + 1]});
     next_keys_[i] = want;
     if (shown().cells[i] == want) continue;
     ++changed;
-    changed_text += !(want & blank_flag);
+    changed_text += !is_blank(want);
   }
 }
 
@@ -576,7 +571,7 @@ std::string ScreenWriter::frame(const Screen& next) {
   if (!shown().known) {
     shown() = State{};
     shown().known = true;
-    shown().cells.fill(-1);
+    shown().cells.fill(unknown);
     // Resetting the scrolling region sends the cursor home.
     out += "\x1b[0m\x1b[r\x1b[2J";
     shown().region = Region::whole;
@@ -611,14 +606,14 @@ std::string ScreenWriter::frame(const Screen& next) {
     const int page = last_page_row - first_page_row + 1;
     // Rows are compared by a hash first, so the search over every shift costs 46 row hashes
     // rather than a comparison of every row with every other.
-    // A sum of independent products, one odd factor for each two columns: no chain of
+    // A sum of independent products, one odd factor for each four columns: no chain of
     // multiplications to wait for.
-    auto hash_of = [](const int32_t* row) {
+    auto hash_of = [](const Key* row) {
       uint64_t h = 0;
-      for (int c = 0; c < screen_columns; c += 2) {
-        uint64_t pair;
-        std::memcpy(&pair, row + c, sizeof pair);
-        h += (pair + 1) * (0x9E3779B97F4A7C15ull + 2ull * static_cast<uint64_t>(c));
+      for (int c = 0; c < screen_columns; c += 4) {
+        uint64_t four;
+        std::memcpy(&four, row + c, sizeof four);
+        h += (four + 1) * (0x9E3779B97F4A7C15ull + 2ull * static_cast<uint64_t>(c));
       }
       return h;
     };

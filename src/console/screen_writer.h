@@ -59,14 +59,16 @@ class ScreenWriter {
     bool bold = false, underline = false, reverse = false, blink = false;
     bool operator==(const Look&) const = default;
   };
+  using Key = uint16_t;
+  static constexpr Key unknown = 0;
   // The terminal's scrolling region. Once set to the page's rows it stays so until the last
   // frame (the terminal's restore bytes reset it on every other way out).
   enum class Region { unknown, whole, page };
   // What the terminal shows, as far as the writer knows it.
   struct State {
     bool known = false;
-    std::array<int32_t, page_bytes / 2> cells{};  // key_of each cell, -1 unknown
-    int row = 0, column = 0;                      // 0: unknown
+    std::array<Key, page_bytes / 2> cells{};  // key_of each cell, or unknown
+    int row = 0, column = 0;                  // 0: unknown
     bool pending_wrap = false;
     bool look_known = false;
     Look look;
@@ -75,16 +77,18 @@ class ScreenWriter {
     Region region = Region::unknown;
   };
 
-  // What a cell looks like, as one number: character << 8 | attribute, or for a blank whose
-  // foreground cannot be seen, blank_flag | what of the attribute can be.
-  static constexpr int32_t blank_flag = 1 << 30;
-  int32_t key_of(Cell cell) const {
+  // What a cell looks like, as one number: character << 8 | attribute; for a blank whose
+  // foreground cannot be seen, a space in what of the attribute can be (its background and
+  // blinking). Character 0 always shows as such a blank, so no key is 0.
+  Key key_of(Cell cell) const {
     const int32_t plain = cell.character << 8 | cell.attribute;
-    const int32_t blank = blank_character_[cell.character] | blank_attribute_[cell.attribute];
-    return plain ^ ((plain ^ blank_key_[cell.attribute]) & blank & blank_look_[cell.attribute]);
+    const int32_t blank = (blank_character_[cell.character] | blank_attribute_[cell.attribute]) &
+                          blank_look_[cell.attribute];
+    return Key(plain ^ ((plain ^ (' ' << 8 | blank_seen_[cell.attribute])) & blank));
   }
+  bool is_blank(Key key) const { return (key >> 8) == ' ' && blank_look_[key & 0xFF] != 0; }
   // The current look writes `key`'s blank as it is meant (its foreground does not matter).
-  bool look_fits_blank(const State& st, int32_t key, bool erasing) const;
+  bool look_fits_blank(const State& st, Key key, bool erasing) const;
 
   int shown_rows() const { return std::min(screen_rows, options_.terminal_rows); }
   int shown_columns() const { return std::min(options_.columns, options_.terminal_columns); }
@@ -118,9 +122,9 @@ class ScreenWriter {
   // All ones where: the character is shown as a plain blank; the attribute shows any character
   // as one (monochrome's invisible cells); a blank in that attribute has a key of its own.
   std::array<int32_t, 256> blank_character_{}, blank_attribute_{}, blank_look_{};
-  std::array<int32_t, 256> blank_key_{};  // a blank's key in each attribute
-  bool simple_blanks_ = false;            // blanks as take_keys reckons them eight at a time
-  int blank_third_ = ' ';                 // the character besides 0 and 32 shown as a blank, if any
+  std::array<int32_t, 256> blank_seen_{};  // what of each attribute a blank shows
+  bool simple_blanks_ = false;             // blanks as take_keys reckons them eight at a time
+  int blank_third_ = ' ';  // the character besides 0 and 32 shown as a blank, if any
   // What the terminal shows, and room for two candidate frames.
   std::array<State, 3> states_;
   int shown_ = 0;
@@ -129,8 +133,8 @@ class ScreenWriter {
   // and the glyphs (not blanks) among them.
   void take_keys(const Screen& next, int& changed, int& changed_text);
   // The key of every cell of the screen being framed.
-  std::array<int32_t, page_bytes / 2> next_keys_{};
-  int32_t next_key(int row, int column) const {
+  std::array<Key, page_bytes / 2> next_keys_{};
+  Key next_key(int row, int column) const {
     return next_keys_[std::size_t(Screen::offset(row, column) / 2)];
   }
   // Hashes of the page rows shown (rows 2 to 24), where they are known.
