@@ -399,7 +399,8 @@ void ScreenWriter::shift_row(State& st, int row, std::string& out) const {
     for (int c = 1; c < screen_columns; ++c)
       st.cells[std::size_t(Screen::offset(row, c) / 2)] = shown(c + 1);
     st.cells[std::size_t(Screen::offset(row, screen_columns) / 2)] = unknown;
-  } else if (right >= least && right > same + 8) {
+  } else if (right >= least && right > same + 8 && options_.terminal_columns == screen_columns) {
+    // (On a wider terminal the insert would push column 80 out beside the page.)
     move_to(st, row, 1, out);
     out += "\x1b[@";
     for (int c = screen_columns; c > 1; --c)
@@ -694,7 +695,7 @@ std::string ScreenWriter::last_frame(const Screen& screen, int terminal_rows) {
   Screen last = screen;
   if (!last.cursor_on_screen()) {
     // Parked below the page: the row under it where the terminal has one, else the last row.
-    last.cursor_row = screen_rows;
+    last.cursor_row = std::min(screen_rows, options_.terminal_rows);
     last.cursor_column = 1;
   }
   shown().cursor_visible = -1;  // shown in any case: the terminal's user needs it now

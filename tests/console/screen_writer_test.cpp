@@ -512,6 +512,34 @@ TEST(ScreenWriter, ATerminalSmallerThanThePageShowsWhatFitsWithoutScrolling) {
       for (const int column : {1, 59, 60})
         EXPECT_EQ(t.cell(row, column).chars[0], cp437_to_unicode[s.cell(row, column).character])
             << row << "," << column << (holds ? "" : " without xenl");
+    // The last frame shows the cursor on the terminal's last row, where the page is cut.
+    s.cursor_row = 26;
+    const std::string last = w.last_frame(s, 20);
+    t.play(last);
+    EXPECT_NE(last.find("\x1b[?25h"), std::string::npos) << testing::PrintToString(last);
+    EXPECT_EQ(t.cursor().row, 19);
+  }
+}
+
+TEST(ScreenWriter, ASidewaysScrollOnAWiderTerminalLeavesTheColumnsBesideThePageBlank) {
+  const Screen before = numbered_page(1);
+  for (const int by : {1, -1}) {
+    Screen after = before;
+    for (int r = 2; r <= 24; ++r)
+      for (int c = 1; c <= 80; ++c) {
+        const int from = c + by;
+        after.put(r, c, from >= 1 && from <= 80 ? before.cell(r, from) : Cell{'#', 0x07});
+      }
+    WriterOptions options;
+    options.terminal_columns = 100;
+    ScreenWriter w(options);
+    Terminal t(25, 100);
+    t.play(w.frame(before));
+    t.play(w.frame(after));
+    EXPECT_TRUE(shows(t, after)) << by;
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 81; c <= 100; ++c)
+        ASSERT_EQ(t.cell(r, c).chars[0], 0u) << by << ": " << r << "," << c;
   }
 }
 
