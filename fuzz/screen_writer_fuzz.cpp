@@ -180,6 +180,7 @@ void shift_sideways(Screen& screen, int by, Random& random, uint8_t attribute) {
   }
 }
 
+// A page as the viewer draws one: status rows at the top and bottom, document lines between.
 void draw_page(Screen& screen, Random& random, uint8_t status, uint8_t rest) {
   for (int c = 1; c <= screen_columns; ++c) {
     const uint8_t character = uint8_t(c < 30 ? 'A' + random.next() % 26 : ' ');
@@ -200,7 +201,6 @@ class Run {
   }
 
   Screen& screen() { return screen_; }
-  ScreenWriter& writer() { return writer_; }
 
   void resize(const Size& size) {
     options_.terminal_rows = size.rows;
