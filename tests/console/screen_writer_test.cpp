@@ -7,6 +7,7 @@
 
 #include "console/cp437.h"
 #include "support/pty_harness.h"
+#include "support/shown_page.h"
 
 namespace ziruda {
 namespace {
@@ -26,6 +27,7 @@ class Terminal {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
     return c;
   }
+  VTermScreen* screen() const { return screen_; }
   VTermPos cursor() const {
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
@@ -37,32 +39,11 @@ class Terminal {
   VTermScreen* screen_;
 };
 
-int ansi_of(int pc) {
-  return (pc & 0x0A) | ((pc & 1) << 2) | ((pc & 4) >> 2);
-}
-
 // Does the terminal show `screen` as the 16-colour writer means it?
 testing::AssertionResult shows(const Terminal& t, const Screen& screen) {
-  for (int r = 1; r <= screen_rows; ++r) {
-    for (int c = 1; c <= screen_columns; ++c) {
-      const Cell want = screen.cell(r, c);
-      const VTermScreenCell got = t.cell(r, c);
-      const char32_t ch = got.chars[0] == 0 ? U' ' : char32_t(got.chars[0]);
-      const int fg = want.attribute & 15, bg = (want.attribute >> 4) & 7;
-      const int want_fg = fg < 8 ? ansi_of(fg) : 8 + ansi_of(fg - 8);
-      // A blank shows no foreground: any will do.
-      const bool fg_seen = cp437_to_unicode[want.character] != U' ';
-      if (ch != cp437_to_unicode[want.character] ||
-          (fg_seen && (!VTERM_COLOR_IS_INDEXED(&got.fg) || got.fg.indexed.idx != want_fg)) ||
-          !VTERM_COLOR_IS_INDEXED(&got.bg) || got.bg.indexed.idx != ansi_of(bg) ||
-          bool(got.attrs.blink) != bool(want.attribute & 0x80))
-        return testing::AssertionFailure()
-               << "cell " << r << "," << c << " differs: want " << int(want.character) << "/"
-               << int(want.attribute) << " got " << uint32_t(ch) << " fg "
-               << int(got.fg.indexed.idx) << " bg " << int(got.bg.indexed.idx);
-    }
-  }
-  return testing::AssertionSuccess();
+  const std::string wrong = test::first_wrong_cell(t.screen(), screen, WriterOptions{});
+  if (wrong.empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << wrong;
 }
 
 // A page of rows 2 to 24 showing lines `first` onwards, each line's text and colours its own.
