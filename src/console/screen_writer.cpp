@@ -695,8 +695,10 @@ std::string ScreenWriter::last_frame(const Screen& screen, int terminal_rows) {
   Screen last = screen;
   if (!last.cursor_on_screen()) {
     // Parked below the page: the row under it where the terminal has one, else the last row.
-    last.cursor_row = std::min(screen_rows, options_.terminal_rows);
+    last.cursor_row = shown_rows();
     last.cursor_column = 1;
+  } else {
+    last.cursor_row = std::min(last.cursor_row, shown_rows());  // a row the terminal has
   }
   shown().cursor_visible = -1;  // shown in any case: the terminal's user needs it now
   last_screen_valid_ = false;

@@ -499,6 +499,12 @@ TEST(ScreenWriter, ATerminalSmallerThanThePageShowsWhatFitsWithoutScrolling) {
     t.play(last);
     EXPECT_NE(last.find("\x1b[?25h"), std::string::npos) << testing::PrintToString(last);
     EXPECT_EQ(t.cursor().row, 19);
+    // So does a cursor on a page row the terminal does not have.
+    ScreenWriter again(options);
+    s.cursor_row = 23;
+    s.cursor_column = 5;
+    again.frame(s);
+    EXPECT_NE(again.last_frame(s, 20).find("\x1b[?25h"), std::string::npos);
   }
 }
 
