@@ -101,7 +101,7 @@ ScreenWriter::ScreenWriter(const WriterOptions& options) : options_(options) {
     blank_seen_[i] = options.colours == ColourDepth::mono ? i & 0x80 : i & 0xF0;
   }
   // The blanks as the eight-cells-at-a-time key reckoning takes them: 0, 32 and perhaps 255
-  // show as blanks, in every attribute, whose key is the flag, background and blinking.
+  // show as blanks, in every attribute, whose key is a space in its background and blinking.
   blank_third_ = blank_character_[255] != 0 ? 255 : ' ';
   simple_blanks_ = options.colours != ColourDepth::mono;
   for (int i = 0; i < 256; ++i) {

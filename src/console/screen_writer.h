@@ -79,7 +79,7 @@ class ScreenWriter {
 
   // What a cell looks like, as one number: character << 8 | attribute; for a blank whose
   // foreground cannot be seen, a space in what of the attribute can be (its background and
-  // blinking). Character 0 always shows as such a blank, so no key is 0.
+  // blinking). No key is 0: character 0 in attribute 0 always shows as such a blank.
   Key key_of(Cell cell) const {
     const int32_t plain = cell.character << 8 | cell.attribute;
     const int32_t blank = (blank_character_[cell.character] | blank_attribute_[cell.attribute]) &
