@@ -110,15 +110,22 @@ TEST(ScreenWriter, RandomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
     }
 }
 
+// Rows 2 to 24 of `before` moved `by` columns to the left (to the right when negative), as
+// Right and Left move them; the column that comes in shows '#'.
+Screen shifted_sideways(const Screen& before, int by) {
+  Screen after = before;
+  for (int r = 2; r <= 24; ++r)
+    for (int c = 1; c <= 80; ++c) {
+      const int from = c + by;
+      after.put(r, c, from >= 1 && from <= 80 ? before.cell(r, from) : Cell{'#', 0x07});
+    }
+  return after;
+}
+
 TEST(ScreenWriter, ASidewaysScrollMovesTheRowsInsteadOfWritingThem) {
   const Screen before = numbered_page(1);
   for (const int by : {1, -1}) {
-    Screen after = before;
-    for (int r = 2; r <= 24; ++r)
-      for (int c = 1; c <= 80; ++c) {
-        const int from = c + by;
-        after.put(r, c, from >= 1 && from <= 80 ? before.cell(r, from) : Cell{'#', 0x07});
-      }
+    const Screen after = shifted_sideways(before, by);
     ScreenWriter w(WriterOptions{});
     Terminal t;
     t.play(w.frame(before));
@@ -511,12 +518,7 @@ TEST(ScreenWriter, ATerminalSmallerThanThePageShowsWhatFitsWithoutScrolling) {
 TEST(ScreenWriter, ASidewaysScrollOnAWiderTerminalLeavesTheColumnsBesideThePageBlank) {
   const Screen before = numbered_page(1);
   for (const int by : {1, -1}) {
-    Screen after = before;
-    for (int r = 2; r <= 24; ++r)
-      for (int c = 1; c <= 80; ++c) {
-        const int from = c + by;
-        after.put(r, c, from >= 1 && from <= 80 ? before.cell(r, from) : Cell{'#', 0x07});
-      }
+    const Screen after = shifted_sideways(before, by);
     WriterOptions options;
     options.terminal_columns = 100;
     ScreenWriter w(options);
