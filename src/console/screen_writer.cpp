@@ -499,6 +499,13 @@ void ScreenWriter::scroll_page(State& st, const Screen& next, int shift, std::st
     }
     brought_in = fill;
   }
+  if (options_.terminal_columns > screen_columns && !(st.look_known && st.look == Look{})) {
+    // The rows come in across the whole width: beside the page in the terminal's own colours.
+    out += "\x1b[m";
+    st.look = Look{};
+    st.look_known = true;
+    st.look_attribute = -1;
+  }
   if (by_index)
     for (int i = 0; i < n; ++i) out += shift > 0 ? "\n" : "\x1bM";
   else

@@ -515,6 +515,27 @@ TEST(ScreenWriter, ATerminalSmallerThanThePageShowsWhatFitsWithoutScrolling) {
   }
 }
 
+TEST(ScreenWriter, RowsScrolledInOnAWiderTerminalKeepItsOwnColoursBesideThePage) {
+  for (const bool erase : {false, true}) {
+    WriterOptions options;
+    options.terminal_columns = 100;
+    options.erase_keeps_background = erase;
+    ScreenWriter w(options);
+    Terminal t(25, 100);
+    t.play(w.frame(numbered_page(1)));
+    for (const int first : {2, 3, 13, 12, 1}) {
+      t.play(w.frame(numbered_page(first)));
+      ASSERT_TRUE(shows(t, numbered_page(first))) << first;
+      for (int r = 1; r <= 25; ++r)
+        for (int c = 81; c <= 100; ++c) {
+          const VTermScreenCell cell = t.cell(r, c);
+          ASSERT_TRUE(cell.chars[0] == 0 && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
+              << first << ": " << r << "," << c;
+        }
+    }
+  }
+}
+
 TEST(ScreenWriter, ASidewaysScrollOnAWiderTerminalLeavesTheColumnsBesideThePageBlank) {
   const Screen before = numbered_page(1);
   for (const int by : {1, -1}) {
