@@ -56,10 +56,6 @@ std::string ascii_stand_in(char32_t c) {
   return "?";
 }
 
-std::string number(int n) {
-  return std::to_string(n);
-}
-
 // How many bits of a byte are set (without a popcount instruction to count them).
 constexpr auto bits_in = [] {
   std::array<uint8_t, 256> table{};
@@ -161,12 +157,15 @@ void add_colour(std::string& parts, int colour, bool foreground) {
   } else if (colour >= 256) {
     const int rgb = colour - 256;
     parts += foreground ? "38;2;" : "48;2;";
-    parts +=
-        number((rgb >> 16) & 0xFF) + ";" + number((rgb >> 8) & 0xFF) + ";" + number(rgb & 0xFF);
+    append_number(parts, (rgb >> 16) & 0xFF);
+    parts += ';';
+    append_number(parts, (rgb >> 8) & 0xFF);
+    parts += ';';
+    append_number(parts, rgb & 0xFF);
   } else if (colour < 8) {
-    parts += number((foreground ? 30 : 40) + colour);
+    append_number(parts, (foreground ? 30 : 40) + colour);
   } else {
-    parts += number((foreground ? 90 : 100) + colour - 8);
+    append_number(parts, (foreground ? 90 : 100) + colour - 8);
   }
 }
 
@@ -455,7 +454,11 @@ void ScreenWriter::whole_screen_region(State& st, std::string& out) const {
 void ScreenWriter::scroll_page(State& st, const Screen& next, int shift, std::string& out) const {
   if (st.region != Region::page) {
     // Setting the region sends the cursor home.
-    out += "\x1b[" + number(first_page_row) + ";" + number(last_page_row) + "r";
+    out += "\x1b[";
+    append_number(out, first_page_row);
+    out += ';';
+    append_number(out, last_page_row);
+    out += 'r';
     st.region = Region::page;
     st.row = 1;
     st.column = 1;
@@ -465,7 +468,9 @@ void ScreenWriter::scroll_page(State& st, const Screen& next, int shift, std::st
   // indexes on its first row, or inserting rows there (the shorter). Both bring in blank rows.
   // From a pending wrap, a carriage return first, so that no terminal wraps.
   const int n = std::abs(shift);
-  const std::string lines = "\x1b[" + (n > 1 ? number(n) : std::string()) + (shift > 0 ? 'M' : 'L');
+  std::string lines = "\x1b[";
+  if (n > 1) append_number(lines, n);
+  lines += shift > 0 ? 'M' : 'L';
   auto move_cost = [&](int row) {
     return st.row == row && st.column != 0 && !st.pending_wrap ? 0 : plan_move(st, row, 1).size;
   };
@@ -713,7 +718,9 @@ std::string ScreenWriter::last_frame(const Screen& screen, int terminal_rows) {
   if (shown().known) whole_screen_region(shown(), out);
   out += frame(last);
   if (!screen.cursor_on_screen() && terminal_rows > screen_rows) {
-    out += "\x1b[" + number(screen_rows + 1) + "H";
+    out += "\x1b[";
+    append_number(out, screen_rows + 1);
+    out += 'H';
     shown().row = screen_rows + 1;
     shown().column = 1;
   }

@@ -35,6 +35,12 @@ struct WithDocument : ::testing::Test {
                  PtyProgram::default_deadline, "the first frame");
     p.settle();
   }
+  // Ready, then a line on: the page has scrolled, so the page's scrolling region is set.
+  static void wait_scrolled(PtyProgram& p) {
+    wait_ready(p);
+    p.send("\x1b[B");
+    p.settle();
+  }
 };
 
 // What a shell had left on the terminal before the program started.
@@ -217,9 +223,7 @@ bool whole_screen_scrolls(PtyProgram& p, const std::string& mark) {
 TEST_F(WithDocument, CtrlZGivesTheTerminalBackAndTheResumeRepaints) {
   if (under_valgrind()) GTEST_SKIP() << "valgrind does not stop a program that raises SIGTSTP";
   PtyProgram p(options());
-  wait_ready(p);
-  p.send("\x1b[B");  // a line on: the page scrolls
-  p.settle();
+  wait_scrolled(p);
   const Snapshot shown = snapshot(p);
   p.kill(SIGTSTP);
   // What the program wrote before it stopped may still be on its way: the cursor shows then.
@@ -246,9 +250,7 @@ TEST_F(WithDocument, AResizeRepaintsEverything) {
   } cases[] = {{25, 80}, {30, 100}};
   for (const Case& c : cases) {
     PtyProgram p(options());
-    wait_ready(p);
-    p.send("\x1b[B");  // a line on: the page scrolled
-    p.settle();
+    wait_scrolled(p);
     const Snapshot shown = snapshot(p);
     p.scribble(shell_text);
     p.resize(c.rows, c.columns);
