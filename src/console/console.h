@@ -7,7 +7,7 @@
 
 #include "console/device.h"
 #include "console/screen.h"
-#include "driver/errors.h"
+#include "base/errors.h"
 
 namespace ziruda {
 

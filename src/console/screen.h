@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "driver/errors.h"
+#include "base/errors.h"
 
 namespace ziruda {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/checked_int.h"
 #include "document/file_routines.h"
 #include "document/line_count.h"
 #include "document/line_index.h"

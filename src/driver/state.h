@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "driver/table.h"
+#include "base/table.h"
 
 namespace ziruda {
 

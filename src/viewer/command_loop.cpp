@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/checked_int.h"
 #include "document/file_routines.h"
 #include "document/window.h"
 

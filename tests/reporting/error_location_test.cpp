@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "driver/errors.h"
+#include "base/errors.h"
 
 namespace ziruda {
 namespace {

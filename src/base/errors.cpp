@@ -1,6 +1,5 @@
-#include "driver/errors.h"
+#include "base/errors.h"
 
-#include <limits>
 #include <string_view>
 
 namespace ziruda {
@@ -18,11 +17,11 @@ constexpr Module modules[] = {
     {"driver/startup.cpp", 101},
     {"driver/display_check.cpp", 102},
     {"driver/main_flow.cpp", 103},
-    {"driver/errors.cpp", 104},
+    {"base/errors.cpp", 104},
     {"driver/attribute_sets.cpp", 105},
-    {"driver/table.h", 106},
+    {"base/table.h", 106},
     {"driver/state.h", 107},
-    {"driver/errors.h", 108},
+    {"base/errors.h", 108},
     {"driver/display_check.h", 109},
     {"driver/startup.h", 110},
     {"driver/steps.h", 111},
@@ -72,12 +71,16 @@ constexpr Module modules[] = {
     {"console/tones.h", 519},
     {"console/tty.h", 520},
     {"main.cpp", 601},
+    {"base/checked_int.h", 701},
+    {"base/checked_int.cpp", 702},
+    {"base/platform.h", 703},
 };
 
 constexpr struct {
   std::string_view folder;
   uint32_t number;
-} subsystems[] = {{"driver", 1}, {"document", 2}, {"viewer", 3}, {"reporting", 4}, {"console", 5}};
+} subsystems[] = {{"driver", 1},    {"document", 2}, {"viewer", 3},
+                  {"reporting", 4}, {"console", 5},  {"base", 7}};
 
 // The last `parts` components of a path ("viewer/render.cpp" for parts 2).
 std::string_view tail_of(std::string_view path, int parts) {
@@ -115,18 +118,6 @@ uint32_t location_of(const Site& site) {
 
 void raise_error(int number, const Site& site) {
   throw RaisedError{number, location_of(site)};
-}
-
-int16_t to_i16(int64_t value, const Site& site) {
-  if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
-    raise_error(error_no::overflow, site);
-  return static_cast<int16_t>(value);
-}
-
-int32_t to_i32(int64_t value, const Site& site) {
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-    raise_error(error_no::overflow, site);
-  return static_cast<int32_t>(value);
 }
 
 }  // namespace ziruda

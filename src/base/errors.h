@@ -5,7 +5,7 @@
 // failed. The place is `error_location`: the module number of the calling source file in the
 // upper 16 bits and the line of the call in the lower 16. A module number is the subsystem
 // times 100 plus the file's number (errors.cpp lists them): 1xx driver, 2xx document, 3xx
-// viewer, 4xx reporting, 5xx console, 6xx the rest. "Error type number= 62 at Counter
+// viewer, 4xx reporting, 5xx console, 6xx the rest, 7xx base. "Error type number= 62 at Counter
 // 13172893" is 201 * 65536 + 157: line 157 of src/document/file_routines.cpp.
 //
 // Ending the program is not an error: `ProgramEnd` derives from nothing that an error handler
@@ -65,16 +65,11 @@ constexpr int drive_not_ready = 71;
 // The module number of a source file (see error_location above).
 uint32_t module_of(std::string_view file);
 uint32_t location_of(const Site& site);
-// The subsystem (1 to 6) of a location.
+// The subsystem (1 to 7) of a location.
 constexpr uint32_t subsystem_of_location(uint32_t location) {
   return (location >> 16) / 100;
 }
 
 [[noreturn]] void raise_error(int number, const Site& site = Site::current());
-
-// Checked stores into the 16-bit variables: a value outside -32768..32767 raises 6.
-int16_t to_i16(int64_t value, const Site& site = Site::current());
-// Checked stores into 32-bit signed variables.
-int32_t to_i32(int64_t value, const Site& site = Site::current());
 
 }  // namespace ziruda

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "driver/errors.h"
+#include "base/errors.h"
 
 namespace ziruda {
 
