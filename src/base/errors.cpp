@@ -70,6 +70,7 @@ constexpr Module modules[] = {
     {"console/terminfo.h", 518},
     {"console/tones.h", 519},
     {"console/tty.h", 520},
+    {"console/keys.h", 521},
     {"main.cpp", 601},
     {"base/checked_int.h", 701},
     {"base/checked_int.cpp", 702},

@@ -6,6 +6,14 @@
 
 namespace ziruda {
 
+// The code page's characters that the program draws itself.
+namespace cp437 {
+constexpr char up_arrow = 24, down_arrow = 25, right_arrow = 26, left_arrow = 27;
+constexpr char box_top_left = '\xC9', box_top_right = '\xBB', box_bottom_left = '\xC8',
+               box_bottom_right = '\xBC', box_horizontal = '\xCD', box_vertical = '\xBA';
+constexpr char thin_rule = '-', double_rule = '=';
+}  // namespace cp437
+
 extern const std::array<char32_t, 256> cp437_to_unicode;
 
 // UTF-8 encoding of one code point.
