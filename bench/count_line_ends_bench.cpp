@@ -16,9 +16,9 @@ const std::vector<uint8_t>& typical_piece() {
   static const std::vector<uint8_t> piece = [] {
     const WindowBuffer w = bench::make_window(20, 78, true);
     std::vector<uint8_t> bytes;
-    while (bytes.size() < static_cast<std::size_t>(counting_piece))
+    while (bytes.size() < static_cast<std::size_t>(Window::counting_piece))
       bytes.insert(bytes.end(), w.begin(), w.end());
-    bytes.resize(static_cast<std::size_t>(counting_piece));
+    bytes.resize(static_cast<std::size_t>(Window::counting_piece));
     return bytes;
   }();
   return piece;
@@ -33,7 +33,7 @@ void BM_count_line_ends(benchmark::State& state) {
     lines = count(piece.data(), static_cast<int>(piece.size()), join);
     benchmark::DoNotOptimize(lines);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * counting_piece);
+  state.SetBytesProcessed(int64_t(state.iterations()) * Window::counting_piece);
   state.counters["lines"] = lines;
 }
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "driver/attribute_sets.h"
 #include "sample_text.h"
+#include "viewer/attribute_sets.h"
 #include "viewer/render.h"
 
 namespace ziruda {
@@ -24,14 +24,13 @@ void run_render_page(benchmark::State& state, int16_t column_offset) {
   const WindowBuffer& window = sample.window;
   const LineTable& line_starts = sample.line_starts;
   const int16_t lines = sample.lines;
-  auto [attribute_table, attribute_stack] = bench::colour_looks();
+  PageAttributes looks = bench::colour_looks();
   Screen screen;
   // Page through the window, so that every run draws other lines.
   const int last_top = lines - 2 * page_rows;
   int16_t top = 1;
   for (auto _ : state) {
-    render_page(attribute_stack, attribute_table, line_starts, top, window, column_offset,
-                colour_segment, screen);
+    render_page(window, line_starts, top, column_offset, looks, screen);
     benchmark::DoNotOptimize(screen.bytes.data());
     benchmark::ClobberMemory();
     top = static_cast<int16_t>(top + page_rows > last_top ? 1 : top + page_rows);

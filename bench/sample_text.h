@@ -5,7 +5,7 @@
 #include <string>
 
 #include "document/line_index.h"
-#include "driver/attribute_sets.h"
+#include "viewer/attribute_sets.h"
 
 namespace ziruda::bench {
 
@@ -61,14 +61,9 @@ inline IndexedWindow indexed_window(int shortest, int longest) {
 }
 
 // The colour attribute set as the page drawing takes it, plain text at the stack's bottom.
-struct PageLooks {
-  Table<int16_t, 0, 33> attribute_table;
-  Table<int16_t, 0, 80> attribute_stack;
-};
-inline PageLooks colour_looks() {
-  PageLooks looks;
-  for (int i = 0; i <= 33; ++i) looks.attribute_table.at(i) = colour_attribute_set[std::size_t(i)];
-  looks.attribute_stack.at(1) = 32;
+inline PageAttributes colour_looks() {
+  PageAttributes looks;
+  looks.load(colour_attribute_set);
   return looks;
 }
 

@@ -5,8 +5,8 @@
 #include <array>
 
 #include "console/screen_writer.h"
-#include "driver/attribute_sets.h"
 #include "sample_text.h"
+#include "viewer/attribute_sets.h"
 #include "viewer/render.h"
 
 namespace ziruda {
@@ -15,14 +15,13 @@ namespace {
 // Pages of the sample window as the viewer draws them, with the top line `top`.
 Screen page_at(int16_t top) {
   static const bench::IndexedWindow sample = bench::indexed_window(20, 78);
-  auto [attribute_table, attribute_stack] = bench::colour_looks();
+  PageAttributes looks = bench::colour_looks();
   Screen screen;
   for (int c = 1; c <= screen_columns; ++c) {
     screen.put(1, c, {' ', 0x5F});
     screen.put(25, c, {' ', 0x5F});
   }
-  render_page(attribute_stack, attribute_table, sample.line_starts, top, sample.window, 0,
-              colour_segment, screen);
+  render_page(sample.window, sample.line_starts, top, 0, looks, screen);
   // The line number on the top row changes with the page, as the viewer's does.
   const std::string number = std::to_string(top);
   for (std::size_t i = 0; i < number.size(); ++i)

@@ -17,9 +17,8 @@
 #include <string>
 
 #include "document/line_index.h"
-#include "driver/attribute_sets.h"
-#include "driver/state.h"
 #include "page_model.h"
+#include "viewer/attribute_sets.h"
 #include "viewer/render.h"
 
 namespace ziruda {
@@ -31,8 +30,9 @@ namespace {
 }
 
 struct Work {
-  Table<int16_t, 0, 80> attribute_stack;
-  Table<int16_t, 0, 33> attribute_table;
+  PageAttributes attributes;
+  Table<int16_t, 0, 80>& attribute_stack = attributes.attribute_stack;
+  Table<int16_t, 0, 33>& attribute_table = attributes.attribute_table;
   LineTable line_starts;
   WindowBuffer buffer;
   Screen screen;
@@ -51,10 +51,9 @@ bool drawn_cell(int cell) {
   return (cell >= 80 && cell < 24 * 80) || cell == 79;  // rows 2 to 24, row 1 column 80
 }
 
-void render(Work& w, int16_t top, int16_t column_offset, uint16_t segment) {
+void render(Work& w, int16_t top, int16_t column_offset) {
   try {
-    render_page(w.attribute_stack, w.attribute_table, w.line_starts, top, w.buffer, column_offset,
-                segment, w.screen);
+    render_page(w.buffer, w.line_starts, top, column_offset, w.attributes, w.screen);
   } catch (const RaisedError& e) {
     fail("render_page raised an error", e.error_number, e.error_location);
   }
@@ -138,10 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // markers from entry 1, one fewer than a page from entry 1 reads: read_window adds the 24th.
   if (!at_start && line_total == 0) w->line_starts[page_rows + 1] = static_cast<uint16_t>(count);
   const auto top = static_cast<int16_t>(1 + pick % std::max(1, complete));
-  const uint16_t segment = flags & 4 ? mono_segment : colour_segment;
 
   fill_sentinel(w->screen, 0xB2, 0xEE);
-  render(*w, top, column_offset, segment);
+  render(*w, top, column_offset);
   const Screen first_run = w->screen;
   const int16_t pointer = w->attribute_stack[0];
   fill_sentinel(w->screen, 0xB1, 0x11);
@@ -149,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::fill(w->buffer.begin() + count, w->buffer.end(), 0x00);
   const int after_markers = std::max(first + line_total + 23, at_start ? 0 : page_rows + 2);
   for (int i = after_markers; i <= line_table_size; ++i) w->line_starts[i] = 0x1234;
-  render(*w, top, column_offset, segment);
+  render(*w, top, column_offset);
   const Screen& second_run = w->screen;
 
   for (int cell = 0; cell < page_bytes / 2; ++cell) {

@@ -1,5 +1,5 @@
 #include "console/terminal_device.h"
-#include "driver/startup.h"
+#include "program/startup.h"
 
 int main() {
   auto device = ziruda::make_terminal_device();

@@ -14,36 +14,41 @@ struct Module {
   uint32_t number;
 };
 constexpr Module modules[] = {
-    {"driver/startup.cpp", 101},
-    {"driver/display_check.cpp", 102},
-    {"driver/main_flow.cpp", 103},
+    // The program's top: start-up and the display check (the driver of earlier builds).
+    {"program/startup.cpp", 101},
+    {"program/display_check.cpp", 102},
+    {"program/display_check.h", 109},
+    {"program/startup.h", 110},
+    // The ground every layer stands on (numbered with the driver they came from).
     {"base/errors.cpp", 104},
-    {"driver/attribute_sets.cpp", 105},
     {"base/table.h", 106},
-    {"driver/state.h", 107},
     {"base/errors.h", 108},
-    {"driver/display_check.h", 109},
-    {"driver/startup.h", 110},
-    {"driver/steps.h", 111},
-    {"driver/attribute_sets.h", 112},
-    {"document/file_routines.cpp", 201},
+    {"base/checked_int.h", 701},
+    {"base/checked_int.cpp", 702},
+    {"base/platform.h", 703},
+    {"document/document_file.cpp", 201},
     {"document/line_index.cpp", 202},
     {"document/verify.cpp", 203},
     {"document/window.cpp", 204},
-    {"document/file_routines.h", 205},
+    {"document/document_file.h", 205},
     {"document/line_index.h", 206},
     {"document/verify.h", 207},
     {"document/window.h", 208},
     {"document/line_count.cpp", 209},
     {"document/line_count.h", 210},
+    {"document/window_buffer.h", 211},
+    {"document/line_rule.h", 212},
     {"viewer/command_loop.cpp", 301},
     {"viewer/frame.cpp", 302},
     {"viewer/position.cpp", 303},
     {"viewer/render.cpp", 304},
-    {"viewer/command_loop.h", 305},
     {"viewer/frame.h", 306},
-    {"viewer/position.h", 307},
     {"viewer/render.h", 308},
+    {"viewer/attribute_sets.cpp", 105},
+    {"viewer/attribute_sets.h", 112},
+    {"viewer/viewer.h", 309},
+    {"viewer/viewer.cpp", 310},
+    {"viewer/navigation.cpp", 311},
     {"reporting/centred.cpp", 401},
     {"reporting/error_handler.cpp", 402},
     {"reporting/fatal_exit.cpp", 403},
@@ -71,16 +76,15 @@ constexpr Module modules[] = {
     {"console/tones.h", 519},
     {"console/tty.h", 520},
     {"console/keys.h", 521},
+    {"console/colours.h", 560},
+    {"console/cursor.h", 561},
     {"main.cpp", 601},
-    {"base/checked_int.h", 701},
-    {"base/checked_int.cpp", 702},
-    {"base/platform.h", 703},
 };
 
 constexpr struct {
   std::string_view folder;
   uint32_t number;
-} subsystems[] = {{"driver", 1},    {"document", 2}, {"viewer", 3},
+} subsystems[] = {{"program", 1},   {"document", 2}, {"viewer", 3},
                   {"reporting", 4}, {"console", 5},  {"base", 7}};
 
 // The last `parts` components of a path ("viewer/render.cpp" for parts 2).

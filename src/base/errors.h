@@ -4,9 +4,9 @@
 // Every failure of an operation raises a numbered error that carries the place of the call that
 // failed. The place is `error_location`: the module number of the calling source file in the
 // upper 16 bits and the line of the call in the lower 16. A module number is the subsystem
-// times 100 plus the file's number (errors.cpp lists them): 1xx driver, 2xx document, 3xx
+// times 100 plus the file's number (errors.cpp lists them): 1xx program, 2xx document, 3xx
 // viewer, 4xx reporting, 5xx console, 6xx the rest, 7xx base. "Error type number= 62 at Counter
-// 13172893" is 201 * 65536 + 157: line 157 of src/document/file_routines.cpp.
+// 13172893" is 201 * 65536 + 157: line 157 of src/document/document_file.cpp.
 //
 // Ending the program is not an error: `ProgramEnd` derives from nothing that an error handler
 // catches, so `catch (const RaisedError&)` can never swallow an end.
@@ -55,7 +55,6 @@ constexpr int out_of_range = 5;
 constexpr int overflow = 6;
 constexpr int out_of_memory = 7;
 constexpr int index_out_of_bounds = 9;
-constexpr int no_room_for_texts = 14;
 constexpr int text_too_long = 15;
 constexpr int io_failure = 57;
 constexpr int file_shortened = 62;

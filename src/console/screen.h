@@ -12,9 +12,6 @@ constexpr int screen_rows = 25;
 constexpr int screen_columns = 80;
 constexpr int page_bytes = screen_rows * screen_columns * 2;  // 4000
 
-constexpr uint16_t colour_segment = 0xB800;  // modes 2 and 3
-constexpr uint16_t mono_segment = 0xB000;    // mode 7
-
 struct Cell {
   uint8_t character;
   uint8_t attribute;
@@ -48,13 +45,6 @@ struct Screen {
   bool cursor_on_screen() const {
     return cursor_row >= 1 && cursor_row <= screen_rows && cursor_column >= 1 &&
            cursor_column <= screen_columns;
-  }
-  // The page as the segment names it: B800h and B000h both name this page; any other segment
-  // raises 5.
-  uint8_t* page(uint16_t segment, const Site& site = Site::current()) {
-    if (segment != colour_segment && segment != mono_segment)
-      raise_error(error_no::out_of_range, site);
-    return bytes.data();
   }
 };
 

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "document/line_rule.h"
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -10,23 +12,14 @@ namespace ziruda {
 
 namespace {
 
-constexpr uint8_t line_feed = 10;
-
-// The rule byte by byte: a VT or FF sets the join flag, a line feed ends a line unless it is
-// set, and clears it.
+// The line rule byte by byte. The block counters below are the same rule on 64 or 128 bytes
+// at once (the tests hold every counter to this one).
 int32_t count_bytewise(const uint8_t* bytes, std::size_t length, bool& join) {
   int32_t lines = 0;
-  bool flag = join;
-  for (std::size_t p = 0; p < length; ++p) {
-    const uint8_t b = bytes[p];
-    if (b == 11 || b == 12) {
-      flag = true;
-    } else if (b == line_feed) {
-      if (!flag) ++lines;
-      flag = false;
-    }
-  }
-  join = flag;
+  LineRule rule{join};
+  for (std::size_t p = 0; p < length; ++p)
+    if (rule.take(bytes[p]) == LineMark::line_end) ++lines;
+  join = rule.join;
   return lines;
 }
 

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "base/errors.h"
+#include "document/line_rule.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -9,8 +12,6 @@
 namespace ziruda {
 
 namespace {
-
-constexpr uint8_t line_feed = 10;
 
 // 16 bytes at a time, in the compiler's portable vector form (SSE2 or NEON).
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
@@ -66,7 +67,7 @@ bool holds_join_mark(const uint8_t* bytes, std::size_t count) {
     return any_join_mark(v);
   }
   for (std::size_t i = 0; i < count; ++i)
-    if (static_cast<uint8_t>(bytes[i] - 11) < 2) return true;
+    if (is_join_mark(bytes[i])) return true;
   return false;
 }
 
@@ -77,22 +78,24 @@ void index_lines(int16_t count, int16_t& line_total, LineTable& line_starts, int
   uint8_t* const data = buffer.data();
   int out = first;
   std::size_t end = length;
-  bool join = false;
+  LineRule rule;
   for_each_mark(data, length, [&](std::size_t at) {
-    if (data[at] != line_feed) {
-      join = true;
-    } else if (join) {
-      // A joined line break: the LF, and the CR before it, become NULs. A bare LF leaves the
-      // byte before it alone; it belongs to the line.
-      data[at] = 0;
-      if (at > 0 && data[at - 1] == '\r') data[at - 1] = 0;
-      join = false;
-    } else {
-      if (out > last_line_entry) {
-        end = line_starts[out - 1];  // cut after the last recorded line break
-        return false;
-      }
-      line_starts[out++] = static_cast<uint16_t>(at + 1);
+    switch (rule.take(data[at])) {
+      case LineMark::joined_break:
+        // The LF, and the CR before it, become NULs. A bare LF leaves the byte before it
+        // alone; it belongs to the line.
+        data[at] = 0;
+        if (at > 0 && data[at - 1] == '\r') data[at - 1] = 0;
+        break;
+      case LineMark::line_end:
+        if (out > last_line_entry) {
+          end = line_starts[out - 1];  // cut after the last recorded line break
+          return false;
+        }
+        line_starts[out++] = static_cast<uint16_t>(at + 1);
+        break;
+      default:
+        break;
     }
     return true;
   });

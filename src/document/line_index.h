@@ -1,22 +1,15 @@
 #pragma once
 // The line table of a window: where lines start in window_buffer.
 //
-// A line ends with a line feed (10). A line that holds a vertical tab (11) or a form feed (12)
-// before its line feed is joined with the next one: its line break gets no entry, and the line
-// feed and the byte before it become two NULs in the buffer (a joined line break).
+// Lines end by the line rule (line_rule.h). A joined line break gets no entry; its line feed,
+// and a CR before it, become NULs in the buffer.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/state.h"
+#include "document/window_buffer.h"
 
 namespace ziruda {
-
-using LineTable = Table<uint16_t, 1, line_table_size>;
-using WindowBuffer = std::array<uint8_t, window_size>;
-
-// The last entry a line start may take: the 23 end markers after it fill the table.
-constexpr int last_line_entry = line_table_size - page_rows;  // 16361
 
 // Records, from entry `first` (1 to 16361) of `line_starts` on, the offset after every line
 // feed of the first `count` bytes of `buffer` that ends a line, and writes the joined line

@@ -5,15 +5,13 @@
 #include <memory>
 
 #include "base/checked_int.h"
-#include "document/file_routines.h"
 #include "document/line_count.h"
 #include "document/line_index.h"
+#include "document/line_rule.h"
 
 namespace ziruda {
 
 namespace {
-
-constexpr uint8_t form_feed = 12;
 
 // Forward steps are taken while more than one window plus one step lies ahead.
 constexpr int32_t forward_room = window_size + window_step;  // 49151
@@ -25,52 +23,75 @@ constexpr int short_window = last_line_entry - 1;  // 16360
 // copy into it is several times slower on some processors when the two lie a few bytes apart
 // from a page's start.
 struct alignas(4096) PieceBuffer {
-  uint8_t bytes[counting_piece];
+  uint8_t bytes[Window::counting_piece];
 };
 
-void read_bytes(State& s, int32_t offset, int count) {
-  seek_document(s.document_handle, offset);
-  read_document_block(s.document_handle, to_i16(count), s.window_buffer);
-  ++s.document_reads;
+}  // namespace
+
+Window::Window(DocumentFile& file) : file_(file) {
+  window_buffer.fill(' ');
 }
 
-// Reads the window that window_start, window_length and window_at_start describe and rebuilds
-// line_starts, complete_lines, last_line_form_feed (and total_lines for the whole document).
-// Afterwards entries 1 to complete_lines + 24 are valid and ascending.
-void load_window(State& s) {
-  if (s.window_length > 0) read_bytes(s, s.window_start, s.window_length);
-  s.line_starts.at(1) = 0;
-  const int first = 1 + s.window_at_start;
+void Window::read_bytes(int32_t offset, int count) {
+  file_.read(offset, window_buffer.data(), static_cast<std::size_t>(to_i16(count)));
+  ++document_reads;
+}
+
+void Window::load() {
+  if (window_length > 0) read_bytes(window_start, window_length);
+  line_starts.at(1) = 0;
+  const int first = window_at_start ? 2 : 1;
   int16_t recorded = 0;
-  index_lines(s.window_length, recorded, s.line_starts, first, s.window_buffer);
-  const auto end = static_cast<int16_t>(s.line_starts[first + recorded]);
-  if (end < s.window_length) {
+  index_lines(window_length, recorded, line_starts, first, window_buffer);
+  const auto end = static_cast<int16_t>(line_starts[first + recorded]);
+  if (end < window_length) {
     // More line ends than the table takes: the window ends after its last recorded one and
-    // so no longer holds the document's last byte. move_window steps on from there.
-    s.window_length = end;
-    s.window_at_end = 0;
+    // so no longer holds the document's last byte. A forward step goes on from there.
+    window_length = end;
+    window_at_end = false;
   }
   int16_t lines = recorded;
-  if (s.window_at_start == 0) {
+  if (!window_at_start) {
     // The first line feed only ends the partial line before entry 1. A window without any
     // (inside a line longer than the window) shows nothing: entry 1 and the 23 entries after
     // it hold the end.
-    if (recorded == 0) s.line_starts[page_rows + 1] = static_cast<uint16_t>(s.window_length);
+    if (recorded == 0) line_starts[page_rows + 1] = static_cast<uint16_t>(window_length);
     lines = recorded > 0 ? static_cast<int16_t>(recorded - 1) : int16_t{0};
   }
-  s.complete_lines = lines;
-  if (s.window_at_start == 1 && s.window_at_end == 1) s.total_lines = lines;
-  s.last_line_form_feed = lines >= 1 && s.window_buffer[s.line_starts[lines]] == form_feed ? 1 : 0;
+  complete_lines = lines;
+  if (window_at_start && window_at_end) total_lines = lines;
+  last_line_form_feed = lines >= 1 && window_buffer[line_starts[lines]] == form_feed;
 }
 
-// The join flag just before `offset`: set when a VT or FF follows the last line feed before it.
-bool join_flag_before(State& s, int32_t offset) {
+void Window::load_end() {
+  load();
+  if (window_at_end) return;
+  // The end window was cut: its last bytes are taken instead.
+  window_start = document_size() - short_window;
+  window_length = short_window;
+  window_at_start = window_start == 0;
+  window_at_end = true;
+  load();
+}
+
+void Window::load_around(int32_t top_offset) {
+  load();
+  if (!window_at_end && window_length < window_size && top_offset >= window_start + window_length) {
+    // A step back into a window cut short before the line: the window is placed to end a page
+    // after it instead (so few bytes before it that a full page of entries remains after it),
+    // so that the lines above it follow one by one.
+    place(std::max(0, top_offset - (short_window - (page_rows - 1))));
+    load();
+  }
+}
+
+bool Window::join_flag_before(int32_t offset) {
   for (int32_t end = offset; end > 0;) {
     const int32_t piece = std::min<int32_t>(end, window_size);
-    read_bytes(s, end - piece, piece);
-    const uint8_t* data = s.window_buffer.data();
+    read_bytes(end - piece, piece);
+    const uint8_t* data = window_buffer.data();
     const auto piece_size = static_cast<std::size_t>(piece);
-    if (const void* lf = ::memrchr(data, 10, piece_size)) {
+    if (const void* lf = ::memrchr(data, line_feed, piece_size)) {
       const auto after = static_cast<std::size_t>(static_cast<const uint8_t*>(lf) - data) + 1;
       return holds_join_mark(data + after, piece_size - after);
     }
@@ -80,218 +101,124 @@ bool join_flag_before(State& s, int32_t offset) {
   return false;
 }
 
-// A window of up to 32767 bytes from `start`.
-void place_window(State& s, int32_t start) {
-  s.window_start = start;
-  s.window_length = to_i16(std::min<int32_t>(window_size, s.document_size - start));
-  s.window_at_start = start == 0 ? 1 : 0;
-  s.window_at_end = start + s.window_length == s.document_size ? 1 : 0;
+void Window::place(int32_t start) {
+  window_start = start;
+  window_length = to_i16(std::min<int32_t>(window_size, document_size() - start));
+  window_at_start = start == 0;
+  window_at_end = start + window_length == document_size();
 }
 
-// The offset at which the line starts that lies `lines` lines (at least 1) after the line
-// starting at `from`, counted from the file; 0 when it does not start before `limit`.
-int32_t start_of_line_after(State& s, int32_t from, int64_t lines, int32_t limit) {
+void Window::place_at_start() {
+  place(0);
+}
+
+void Window::place_at_end() {
+  place(std::max<int32_t>(0, document_size() - window_size));
+}
+
+void Window::step(Direction direction, int32_t top_offset) {
+  int32_t start = window_start;
+  if (direction == Direction::forward) {
+    if (!window_at_end && window_length < window_size) {
+      // A window cut short: the next one starts at the top line's line feed at the latest,
+      // so that the top line and every line after it are in it.
+      start = std::max(start + 1, std::min(start + window_step, top_offset - 1));
+    } else if (document_size() - start > forward_room) {
+      start += window_step;
+    } else {
+      start = document_size() - window_size;
+    }
+  } else {
+    start = start > window_step ? start - window_step : 0;
+  }
+  place(start);
+}
+
+int32_t Window::start_of_line_after(int32_t from, int64_t lines, int32_t limit) {
   if (lines < 1) return 0;
-  bool join = join_flag_before(s, from);
+  LineRule rule{join_flag_before(from)};
   for (int32_t at = from; at < limit;) {
     const int32_t piece = std::min<int32_t>(limit - at, window_size);
-    read_bytes(s, at, piece);
-    bool after = join;
-    const int32_t here = count_line_ends(s.window_buffer.data(), piece, after);
+    read_bytes(at, piece);
+    bool after = rule.join;
+    const int32_t here = count_line_ends(window_buffer.data(), piece, after);
     if (here < lines) {
       lines -= here;
-      join = after;
+      rule.join = after;
       at += piece;
       continue;
     }
     // In this piece: find the line feed byte by byte.
     for (int32_t i = 0; i < piece; ++i) {
-      const uint8_t b = s.window_buffer[static_cast<std::size_t>(i)];
-      if (b == 11 || b == 12) join = true;
-      if (b != 10) continue;
-      if (!join && --lines == 0) return at + i + 1 < limit ? at + i + 1 : 0;
-      join = false;
+      if (rule.take(window_buffer[static_cast<std::size_t>(i)]) != LineMark::line_end) continue;
+      if (--lines == 0) return at + i + 1 < limit ? at + i + 1 : 0;
     }
     return 0;
   }
   return 0;
 }
 
-// The saved top line is no line start of the new window: a line longer than the window step
-// moved it out, the window starts inside the VT or FF line it belonged to, or the window was
-// cut short. The top is then found by its number: the number of one entry of the new window
-// is counted from the file against the saved top line (whose number is top_line_number -
-// line_delta), and the window is read again, since counting used its buffer. Every number is
-// then 1 + the line ends before the line's first byte, as in every other window.
-void place_by_number(State& s, int64_t& index, int64_t& number) {
-  const int32_t base = s.window_start;
-  const int64_t wanted = s.top_line_number;
-  const int64_t saved = wanted - s.line_delta;
+Window::Found Window::find_line(int32_t top_offset, int64_t saved_number, int64_t line_delta) {
+  int16_t found = 0;
+  find_line_index(found, top_offset, line_starts, window_start, complete_lines + 24);
+  if (found >= 1 && found <= complete_lines + 1)
+    return {found + line_delta, saved_number + line_delta};
+  return find_by_number(top_offset, saved_number, saved_number + line_delta);
+}
+
+// The number of one entry of the window is counted from the file against the saved line, and
+// the window is read again, since counting used its buffer. Every number is then 1 + the line
+// ends before the line's first byte, as in every other window.
+Window::Found Window::find_by_number(int32_t top_offset, int64_t saved_number,
+                                     int64_t wanted_number) {
+  const int32_t base = window_start;
   int anchor = 1;
   int64_t anchor_number = 0;
-  if (s.top_offset < base + s.line_starts[1]) {
-    // The step passed over the requested line: the window is placed at that line instead.
+  if (top_offset < base + line_starts[1]) {
+    // The step passed over the wanted line: the window is placed at that line instead.
     const int32_t wanted_start =
-        start_of_line_after(s, s.top_offset, wanted - saved, base + s.line_starts[1]);
+        start_of_line_after(top_offset, wanted_number - saved_number, base + line_starts[1]);
     if (wanted_start > 0) {
-      place_window(s, wanted_start - 1);
-      load_window(s);
-      index = 1 + s.window_at_start;
-      number = wanted;
-      return;
+      place(wanted_start - 1);
+      load();
+      return {window_at_start ? 2 : 1, wanted_number};
     }
-    anchor_number = saved + line_ends_between(s, s.top_offset, base + s.line_starts[1]);
+    anchor_number = saved_number + line_ends_between(top_offset, base + line_starts[1]);
   } else {
-    while (anchor <= s.complete_lines && base + s.line_starts[anchor + 1] <= s.top_offset) ++anchor;
-    anchor_number = saved - line_ends_between(s, base + s.line_starts[anchor], s.top_offset);
+    while (anchor <= complete_lines && base + line_starts[anchor + 1] <= top_offset) ++anchor;
+    anchor_number = saved_number - line_ends_between(base + line_starts[anchor], top_offset);
   }
-  load_window(s);
-  index = anchor + (wanted - anchor_number);
-  number = wanted;
+  load();
+  return {anchor + (wanted_number - anchor_number), wanted_number};
 }
 
-}  // namespace
-
-void place_window_at_start(State& s) {
-  s.window_at_start = 1;
-  s.window_start = 0;
-  if (s.document_size > window_size) {
-    s.window_at_end = 0;
-    s.window_length = window_size;
-  } else {
-    s.window_at_end = 1;
-    s.window_length = static_cast<int16_t>(s.document_size);
-  }
-}
-
-int last_page_top(const State& s) {
-  return s.last_line_form_feed + s.complete_lines - 22;
-}
-
-int32_t line_ends_between(State& s, int32_t from, int32_t to) {
-  bool join = join_flag_before(s, from);
+int32_t Window::line_ends_between(int32_t from, int32_t to) {
+  bool join = join_flag_before(from);
   int32_t lines = 0;
   if (to - from <= window_size) {
     if (to > from) {
-      read_bytes(s, from, to - from);
-      lines = count_line_ends(s.window_buffer.data(), to - from, join);
+      read_bytes(from, to - from);
+      lines = count_line_ends(window_buffer.data(), to - from, join);
     }
     return lines;
   }
   // Longer stretches (the counting pass) are read in larger pieces of their own buffer, each by
   // one system call at its offset, so that the system calls cost little beside the count.
   const auto buffer = std::make_unique_for_overwrite<PieceBuffer>();
-  advise_sequential_reading(s.document_handle, true);
+  file_.advise_sequential_reading(true);
   for (int32_t at = from; at < to;) {
     const int32_t piece = std::min<int32_t>(to - at, counting_piece);
-    read_document_at(s.document_handle, at, buffer->bytes, static_cast<std::size_t>(piece));
-    ++s.document_reads;
+    file_.read_at(at, buffer->bytes, static_cast<std::size_t>(piece));
+    ++document_reads;
     lines += count_line_ends(buffer->bytes, piece, join);
     at += piece;
   }
-  advise_sequential_reading(s.document_handle, false);
+  file_.advise_sequential_reading(false);
   return lines;
 }
 
-void count_lines(State& s) {
-  s.total_lines = line_ends_between(s, 0, s.document_size);
-}
-
-Step read_window(State& s) {
-  load_window(s);
-  if (s.reposition_mode == 2 && s.window_at_end == 0) {
-    // The end window was cut: its last bytes are taken instead, which always fit the table.
-    s.window_start = s.document_size - short_window;
-    s.window_length = short_window;
-    s.window_at_start = s.window_start == 0 ? 1 : 0;
-    s.window_at_end = 1;
-    load_window(s);
-  }
-
-  if (s.reposition_mode == 0 && s.window_at_end == 0 && s.window_length < window_size &&
-      s.top_offset >= s.window_start + s.window_length) {
-    // A step back into a window cut short before the saved top line: the window is placed
-    // to end a page after that line instead (so few bytes before it that a full page of
-    // entries remains after it), so that the lines above it follow one by one.
-    place_window(s, std::max(0, s.top_offset - (short_window - (page_rows - 1))));
-    load_window(s);
-  }
-
-  int64_t index = 1;
-  int64_t number = s.top_line_number;
-  if (s.reposition_mode == 0) {
-    int16_t found = 0;
-    find_line_index(found, s.top_offset, s.line_starts, s.window_start, s.complete_lines + 24);
-    if (found >= 1 && found <= s.complete_lines + 1) {
-      index = found + s.line_delta;
-    } else {
-      place_by_number(s, index, number);
-    }
-  } else if (s.reposition_mode == 2) {
-    index = last_page_top(s);
-    number = int64_t{s.total_lines} - 22 + s.last_line_form_feed;
-  }
-
-  // Bound the top; the number moves with it, so that it names the top line.
-  const int top = last_page_top(s);
-  int64_t bounded = index;
-  if (bounded > top) bounded = top;
-  if (bounded < 1) bounded = 1;
-  s.top_index = to_i16(bounded);
-  s.top_line_number = to_i32(number + (bounded - index));
-  return Step::redraw_page;
-}
-
-Step move_window(State& s) {
-  s.top_offset = to_i32(int64_t{s.window_start} + s.line_starts.at(s.top_index));
-  const int32_t size = s.document_size;
-  int32_t start = s.window_start;
-  if (s.move_direction == 1) {
-    if (s.window_at_end == 0 && s.window_length < window_size) {
-      // A window cut short: the next one starts at the top line's line feed at the latest,
-      // so that the top line and every line after it are in it.
-      start = std::max(start + 1, std::min(start + window_step, s.top_offset - 1));
-    } else if (size - start > forward_room) {
-      start += window_step;
-    } else {
-      start = size - window_size;
-    }
-  } else {
-    start = start > window_step ? start - window_step : 0;
-  }
-  place_window(s, start);
-  return Step::read_window;
-}
-
-Step move_top_to(State& s) {
-  const int top = last_page_top(s);
-  int requested = s.requested_index;
-  bool forward = false;
-  bool backward = false;
-  if (requested > top) {
-    if (s.window_at_end == 0)
-      forward = true;
-    else if (requested > s.complete_lines)
-      requested = s.complete_lines;
-  }
-  // Made second, so it decides when both apply (only when top is below 0).
-  if (requested < 1) {
-    if (s.window_at_start == 1) {
-      requested = 1;
-    } else {
-      backward = true;
-      forward = false;
-    }
-  }
-  s.requested_index = to_i16(requested);
-  s.line_delta = to_i16(requested - s.top_index);
-  s.top_line_number = to_i32(int64_t{s.top_line_number} + s.line_delta);
-  if (forward || backward) {
-    s.move_direction = forward ? 1 : 0;
-    return Step::move_window;
-  }
-  s.top_index = to_i16(requested);
-  return Step::redraw_page;
+void Window::count_lines() {
+  total_lines = line_ends_between(0, document_size());
 }
 
 }  // namespace ziruda

@@ -32,32 +32,32 @@ std::string signed_number(int64_t value) {
 
 // Draws the report of `error` and ends once a key waits. Never returns.
 [[noreturn]] void show_error_report(Console& con, const RaisedError& error) {
-  con.set_colours(7, 4);
+  use_colours(con, colours::report_body);
   con.clear_screen();
 
   // The black strip of rows 24 and 25; printing into their last cells does not scroll.
-  con.set_colours(7, 0);
+  use_colours(con, colours::report_strip);
   const std::string blank_row(80, ' ');
   con.position_cursor(25, 1);
   con.print(blank_row);
   con.position_cursor(24, 1);
   con.print(blank_row);
 
-  con.set_colours(0, 7);
+  use_colours(con, colours::report_band);
   print_centred(con, 2, error_data_line(error.error_number, error.error_location));
   const std::string band(49, ' ');
   print_centred(con, 5, band);
   print_centred(con, 6, " (Please record the data above in writing, NOW.) ");
   print_centred(con, 7, band);
 
-  con.set_colours(15, 0);
+  use_colours(con, colours::report_plea);
   print_centred(con, 10,
                 "We would greatly appreciate it if you would communicate this occurrence to us.");
   print_centred(con, 11,
                 "Kindly drop us a line, or call if you are a registered user; the address is");
   print_centred(con, 12, "at the end of the MOSSLEAF documentation file.  We regret the problem.");
 
-  con.set_colours(7, 4);
+  use_colours(con, colours::report_body);
   con.position_cursor(15, 1);
   for (const std::string_view line : body_text) con.print_line(line);
   print_centred(con, 21, "When you leave this message, you will be at the DOS Command Level.");
@@ -67,7 +67,7 @@ std::string signed_number(int64_t value) {
   // left waiting, and with it the report stays on the screen.
   con.wait_key();
 
-  con.set_colours(7, 0);
+  use_colours(con, colours::screen);
   con.position_cursor(24, 1);
   con.end(exit_status::internal_error);
 }
@@ -94,17 +94,15 @@ RaisedError raised_error_of(const std::exception& failure, const Site& site) {
 
 // The handler selects no drive before it looks at the error: this system has no current drive
 // to choose, and the user's current directory is left as it was.
-void unexpected_error_handler(State& s, const RaisedError& first) {
-  Console& con = s.console;
+void unexpected_error_handler(Console& con, ColourScheme colour_scheme, const RaisedError& first) {
   RaisedError error = first;
   int fatal_exits = 0;
   while (error.error_number == error_no::drive_not_ready) {
     if (++fatal_exits > fatal_exit_attempts) con.short_report(error);
     // The error is dealt with: fatal_exit runs under the normal handling, and an error raised
     // there comes back here as a new one.
-    s.exit_code = error_no::drive_not_ready;
     try {
-      fatal_exit(s);
+      fatal_exit(con, colour_scheme, error_no::drive_not_ready);
     } catch (const RaisedError& again) {
       error = again;
     } catch (const std::exception& failure) {

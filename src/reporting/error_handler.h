@@ -2,14 +2,17 @@
 #include <exception>
 #include <string>
 
-#include "driver/state.h"
+#include "base/errors.h"
+#include "console/colours.h"
+#include "console/console.h"
 
 namespace ziruda {
 
 // Receives every error raised from start-up step 2 on. Error 71 ends through fatal_exit; every
 // other error ends with the error report. Never returns, and lets nothing but the end of the
 // program (and a terminal that went away) out.
-[[noreturn]] void unexpected_error_handler(State& s, const RaisedError& error);
+[[noreturn]] void unexpected_error_handler(Console& console, ColourScheme colour_scheme,
+                                           const RaisedError& error);
 
 // The report's data line: " Error type number= 6 at Counter 820 ".
 std::string error_data_line(int error_number, int64_t error_location);

@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "console/cp437.h"
+#include "console/cursor.h"
 #include "reporting/centred.h"
-#include "viewer/render.h"
 
 namespace ziruda {
 
@@ -32,8 +33,7 @@ std::string box_line(char left, char fill, char right, int width) {
   return left + std::string(static_cast<std::size_t>(width - 2), fill) + right;
 }
 
-constexpr char top_left = '\xC9', top_right = '\xBB', bottom_left = '\xC8', bottom_right = '\xBC',
-               horizontal = '\xCD', vertical = '\xBA';
+using namespace cp437;
 
 struct Box {
   int width, first_row, first_column;
@@ -43,11 +43,11 @@ constexpr Box lower_box{66, 19, 8};
 
 void draw_box(Console& con, const Box& box) {
   con.position_cursor(box.first_row, box.first_column);
-  con.print(box_line(top_left, horizontal, top_right, box.width));
+  con.print(box_line(box_top_left, box_horizontal, box_top_right, box.width));
   con.position_cursor(box.first_row + 1, box.first_column);
-  con.print(box_line(vertical, ' ', vertical, box.width));
+  con.print(box_line(box_vertical, ' ', box_vertical, box.width));
   con.position_cursor(box.first_row + 2, box.first_column);
-  con.print(box_line(bottom_left, horizontal, bottom_right, box.width));
+  con.print(box_line(box_bottom_left, box_horizontal, box_bottom_right, box.width));
 }
 
 // The message of exit_code on row 11, in the colour fatal_exit has set; a drive that is not
@@ -66,22 +66,21 @@ std::string_view fatal_message(int exit_code, const Site& site) {
   return fatal_reason(exit_code, site).message;
 }
 
-void fatal_exit(State& s) {
-  Console& con = s.console;
+void fatal_exit(Console& con, ColourScheme colour_scheme, int exit_code) {
   // An unknown code is a fault of the caller: it goes to the error handler before anything is
   // drawn.
-  const FatalReason& reason = fatal_reason(s.exit_code, Site::current());
+  const FatalReason& reason = fatal_reason(exit_code, Site::current());
 
-  con.set_colours(7, 5);
+  use_colours(con, colours::fatal_screen);
   con.clear_screen();
   con.sound(40, 5);  // queued: the drawing goes on while it plays
 
-  con.set_colours(0, s.colour_scheme == 2 ? 4 : 7);
+  use_colours(con, colours::fatal_box(colour_scheme));
   draw_box(con, upper_box);
-  con.set_colours(15, 5);
+  use_colours(con, colours::fatal_message);
   show_fatal_message(con, reason);
 
-  con.set_colours(7, 5);
+  use_colours(con, colours::fatal_screen);
   draw_box(con, lower_box);
   print_centred(con, 20, "To exit this program, press any key.");
   hide_cursor(con);
@@ -91,7 +90,7 @@ void fatal_exit(State& s) {
   con.wait_key();
   con.read_key();
 
-  con.set_colours(7, 0);
+  use_colours(con, colours::screen);
   con.clear_screen();
   // The status tells the calling shell why the program ended (99, 97 or 71). The end waits for
   // the tones still queued.

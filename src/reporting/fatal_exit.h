@@ -1,13 +1,14 @@
 #pragma once
 #include <string_view>
 
-#include "driver/state.h"
+#include "console/colours.h"
+#include "console/console.h"
 
 namespace ziruda {
 
-// The framed message of exit_code (99, 97 or 71), a key, then the end with exit_code as the
+// The framed message of `exit_code` (99, 97 or 71), a key, then the end with exit_code as the
 // exit status. Never returns.
-[[noreturn]] void fatal_exit(State& s);
+[[noreturn]] void fatal_exit(Console& console, ColourScheme colour_scheme, int exit_code);
 
 // The message shown for `exit_code`; any code but 99, 97 and 71 raises 9.
 std::string_view fatal_message(int exit_code, const Site& site = Site::current());

@@ -1,18 +1,17 @@
 #pragma once
+// The bars of the frame: the status line (row 1) and the key legend (row 25).
 #include <string>
 #include <string_view>
 
-#include "driver/state.h"
+#include "console/colours.h"
+#include "console/console.h"
 
 namespace ziruda {
 
-// The status line (row 1) and the key legend (row 25); leaves the bar colours set and the
-// cursor at row 25, column 80.
-void draw_frame(State& s);
+constexpr std::size_t bar_width = 78;  // the screen less its first and last column
 
-// The colours of both bars: light grey on magenta with colour_scheme 2, else black on light
-// grey.
-void set_bar_colours(State& s);
+// The colours of both bars for `scheme`.
+void set_bar_colours(Console& console, ColourScheme scheme);
 
 // Copies `text` into the 78 positions of `bar_text` from the left, cut to 78 characters, and
 // blanks the positions it does not reach; the text keeps its storage.

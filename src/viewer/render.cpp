@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstring>
 
+#include "console/colours.h"
+#include "console/cp437.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -121,12 +124,11 @@ inline void fill(uint8_t* row, int from, uint8_t character, unsigned attribute) 
 // Between control codes a row takes whole runs of printable bytes at once: written as cells,
 // counted off by the scroll, or passed over while hidden. Only the control codes go byte by
 // byte.
-void render_page(Table<int16_t, 0, 80>& attribute_stack,
-                 const Table<int16_t, 0, 33>& attribute_table,
-                 const Table<uint16_t, 1, line_table_size>& line_starts, int16_t top_index,
-                 const std::array<uint8_t, window_size>& window_buffer, int16_t column_offset,
-                 uint16_t video_segment, Screen& screen) {
-  uint8_t* const page = screen.page(video_segment);
+void render_page(const WindowBuffer& window_buffer, const LineTable& line_starts, int16_t top_index,
+                 int16_t column_offset, PageAttributes& attributes, Screen& screen) {
+  const Table<int16_t, 0, 33>& attribute_table = attributes.attribute_table;
+  Table<int16_t, 0, 80>& attribute_stack = attributes.attribute_stack;
+  uint8_t* const page = screen.bytes.data();
   const uint8_t* const text = window_buffer.data();
 
   uint8_t look[34];  // only the low byte of an entry reaches the screen
@@ -213,7 +215,7 @@ void render_page(Table<int16_t, 0, 80>& attribute_stack,
         // A joined line break: the line goes on on the next row.
         if (p < end && text[p] == nul) ++p;
         if (skip == writing) {
-          fill(row, out, double_rule ? '=' : '-', attribute);
+          fill(row, out, double_rule ? cp437::double_rule : cp437::thin_rule, attribute);
           double_rule = false;
           break;
         }
@@ -248,12 +250,9 @@ void render_page(Table<int16_t, 0, 80>& attribute_stack,
   }
 
   attribute_stack[0] = static_cast<int16_t>(top * 2);
-  page[indicator_byte] = cut ? 26 : ' ';
-  page[indicator_byte + 1] = cut ? 0x1F : 0x17;
-}
-
-void hide_cursor(Console& console) {
-  console.bios_set_cursor(26, 1);
+  page[indicator_byte] = cut ? cp437::right_arrow : ' ';
+  page[indicator_byte + 1] =
+      cut ? colours::cut_indicator_attribute : colours::no_cut_indicator_attribute;
 }
 
 }  // namespace ziruda

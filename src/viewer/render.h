@@ -1,16 +1,16 @@
 #pragma once
-// The page: rows 2 to 24 drawn straight into the video page, and the right-edge indicator.
-#include "driver/state.h"
+// The page: rows 2 to 24 drawn straight into the screen's cells, and the right-edge indicator.
+#include <cstdint>
+
+#include "console/screen.h"
+#include "document/window_buffer.h"
+#include "viewer/attribute_sets.h"
 
 namespace ziruda {
 
-void render_page(Table<int16_t, 0, 80>& attribute_stack,
-                 const Table<int16_t, 0, 33>& attribute_table,
-                 const Table<uint16_t, 1, line_table_size>& line_starts, int16_t top_index,
-                 const std::array<uint8_t, window_size>& window_buffer, int16_t column_offset,
-                 uint16_t video_segment, Screen& screen);
-
-// Parks the cursor at row 26, column 1, below the screen.
-void hide_cursor(Console& console);
+// Draws the 23 lines from line table entry `top_index` on, scrolled `column_offset` columns to
+// the right, in the colours their control codes ask for.
+void render_page(const WindowBuffer& window_buffer, const LineTable& line_starts, int16_t top_index,
+                 int16_t column_offset, PageAttributes& attributes, Screen& screen);
 
 }  // namespace ziruda

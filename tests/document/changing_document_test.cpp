@@ -2,13 +2,12 @@
 // is shown. The viewer reads the file it opened at start-up; a read that no longer finds the
 // bytes it expects must end in a raised read error (62, 57 or 71), never in a page drawn from
 // bytes an earlier window left in the buffer.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "e2e/reliability_model.h"
 #include "support/temp_dir.h"
@@ -80,20 +79,20 @@ TEST_P(ShortenedDocument, ReadErrorInsteadOfStaleBytes) {
   int64_t reads_before = -1;
   std::string stale;
   const reliability::RunResult r = reliability::run_checked(
-      DocumentModel(doc), page_through(), [&](long key, const State& s, const Screen& screen) {
+      DocumentModel(doc), page_through(), [&](long key, const Viewer& s, const Screen& screen) {
         if (key == 1) {
           ASSERT_EQ(truncate(path.c_str(), new_size), 0);
-          reads_before = s.document_reads;
+          reads_before = s.window.document_reads;
         }
         // Once the file has been read again, no line beyond its new end may show.
-        if (key > 1 && s.document_reads > reads_before && highest_line_shown(screen) > lines_left &&
-            stale.empty())
+        if (key > 1 && s.window.document_reads > reads_before &&
+            highest_line_shown(screen) > lines_left && stale.empty())
           stale = "line " + std::to_string(highest_line_shown(screen)) + " shown after key " +
                   std::to_string(key);
       });
   EXPECT_EQ(stale, "");
-  ASSERT_TRUE(r.error.has_value()) << "the shortened document was never noticed: "
-                                   << reliability::describe(r);
+  ASSERT_TRUE(r.error.has_value())
+      << "the shortened document was never noticed: " << reliability::describe(r);
   EXPECT_TRUE(is_read_error(r.error->error_number)) << reliability::describe(r);
 }
 
@@ -136,7 +135,7 @@ TEST_P(ChangedDocument, ViewerKeepsShowingTheDocumentItOpened) {
   const std::string path = dir.write("ZIRUDA.TXT", doc);
   dir.enter();
   const reliability::RunResult r = reliability::run_checked(
-      DocumentModel(doc), page_through(), [&](long key, const State&, const Screen& screen) {
+      DocumentModel(doc), page_through(), [&](long key, const Viewer&, const Screen& screen) {
         if (key == 1) GetParam().apply(path);
         EXPECT_EQ(highest_line_shown(screen, "Extra "), 0) << "after key " << key;
         EXPECT_EQ(highest_line_shown(screen, "Other "), 0) << "after key " << key;
@@ -145,7 +144,8 @@ TEST_P(ChangedDocument, ViewerKeepsShowingTheDocumentItOpened) {
   EXPECT_TRUE(r.ended) << reliability::describe(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reliability, ChangedDocument, ::testing::ValuesIn(unchanged_for_the_viewer),
+INSTANTIATE_TEST_SUITE_P(Reliability, ChangedDocument,
+                         ::testing::ValuesIn(unchanged_for_the_viewer),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Rewritten in place with other bytes of the same layout: each window shows what the file held
@@ -156,7 +156,7 @@ TEST(ChangedDocumentInPlace, RewrittenWithTheSameLayout) {
   const std::string path = dir.write("ZIRUDA.TXT", doc);
   dir.enter();
   const reliability::RunResult r = reliability::run_checked(
-      DocumentModel(doc), page_through(), [&](long key, const State&, const Screen&) {
+      DocumentModel(doc), page_through(), [&](long key, const Viewer&, const Screen&) {
         if (key == 3) {
           std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
           f << fixed_lines("Text", document_lines);

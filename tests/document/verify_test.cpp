@@ -8,39 +8,23 @@
 
 #include <functional>
 
-#include "console/scripted_device.h"
-#include "driver/startup.h"
 #include "support/temp_dir.h"
 
 namespace ziruda {
 namespace {
 
 struct Outcome {
-  bool ended = false;
-  int16_t exit_code = 0;
+  Verdict verdict = Verdict::accepted;
   int32_t document_size = 0;
 };
 
-// Start-up in a folder prepared by `make`, with a key for the fatal screen's wait.
+// The document of a folder prepared by `make`, opened and verified as start-up does it.
 Outcome start_in(const std::function<void(test::TempDir&)>& make) {
   test::TempDir dir;
   dir.enter();
   make(dir);
-  ScriptedDevice device;
-  device.queue_key("x");
-  Console console(device);
-  auto s = std::make_unique<State>(console);
-  Outcome o;
-  try {
-    start_up(*s);
-  } catch (const ProgramEnd&) {
-    o.ended = true;
-  } catch (const ScriptExhausted&) {
-    o.ended = true;
-  }
-  o.exit_code = s->exit_code;
-  o.document_size = s->document_size;
-  return o;
+  const OpenOutcome opened = DocumentFile::open(std::string("ZIRUDA.TXT") + '\0');
+  return {verify_document(opened), opened.file ? opened.file->document_size() : -1};
 }
 
 std::string of_size(int32_t size) {
@@ -53,37 +37,36 @@ TEST(VerifyDocument, TheThreeOutcomes) {
   struct Case {
     const char* what;
     std::function<void(test::TempDir&)> make;
-    bool accepted;
-    int16_t exit_code;
+    Verdict verdict;
   } cases[] = {
-      {"missing", [](test::TempDir&) {}, false, 99},
-      {"empty", [](test::TempDir& d) { d.write("ZIRUDA.TXT", ""); }, false, 97},
+      {"missing", [](test::TempDir&) {}, Verdict::missing},
+      {"empty", [](test::TempDir& d) { d.write("ZIRUDA.TXT", ""); }, Verdict::altered},
       {"one byte short",
-       [](test::TempDir& d) { d.write("ZIRUDA.TXT", of_size(expected_document_size - 1)); }, false,
-       97},
+       [](test::TempDir& d) { d.write("ZIRUDA.TXT", of_size(expected_document_size - 1)); },
+       Verdict::altered},
       {"one byte long",
-       [](test::TempDir& d) { d.write("ZIRUDA.TXT", of_size(expected_document_size + 1)); }, false,
-       97},
+       [](test::TempDir& d) { d.write("ZIRUDA.TXT", of_size(expected_document_size + 1)); },
+       Verdict::altered},
       {"the shipped document",
-       [](test::TempDir& d) { d.write("ZIRUDA.TXT", test::shipped_document()); }, true, 0},
+       [](test::TempDir& d) { d.write("ZIRUDA.TXT", test::shipped_document()); },
+       Verdict::accepted},
       {"the right size, other content",
        [](test::TempDir& d) {
          d.write("ZIRUDA.TXT", std::string(static_cast<std::size_t>(expected_document_size), '#'));
        },
-       true, 0},
+       Verdict::accepted},
       {"in lower case", [](test::TempDir& d) { d.write("ziruda.txt", test::shipped_document()); },
-       true, 0},
+       Verdict::accepted},
       // Root reads every file whatever its mode, so an unreadable document is made otherwise.
       {"unreadable: a directory of that name", [](test::TempDir&) { ::mkdir("ZIRUDA.TXT", 0); },
-       false, 97},
+       Verdict::altered},
   };
   for (const Case& c : cases) {
     if (expected_document_size == 0 && std::string(c.what) == "empty") continue;
     SCOPED_TRACE(c.what);
     const Outcome o = start_in(c.make);
-    EXPECT_EQ(o.ended, !c.accepted);
-    EXPECT_EQ(o.exit_code, c.exit_code);
-    if (c.accepted) {
+    EXPECT_EQ(o.verdict, c.verdict);
+    if (c.verdict == Verdict::accepted) {
       EXPECT_EQ(o.document_size, expected_document_size);
     }
   }
@@ -124,8 +107,7 @@ TEST(VerifyDocument, ADocumentHeldOpenForWritingIsRefused) {
   ::close(release[1]);
   ::waitpid(writer, nullptr, 0);
   ASSERT_TRUE(open_for_writing);
-  EXPECT_TRUE(o.ended);
-  EXPECT_EQ(o.exit_code, 97);
+  EXPECT_EQ(o.verdict, Verdict::altered);
 }
 
 }  // namespace

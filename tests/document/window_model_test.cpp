@@ -82,42 +82,43 @@ const KeyText moves[] = {extended_key(scan::up),      extended_key(scan::down),
                          extended_key(scan::page_up), extended_key(scan::page_down),
                          extended_key(scan::home),    extended_key(scan::end)};
 
-void check_position(State& s, const DocumentTruth& truth, const std::string& where) {
+void check_position(Viewer& s, const DocumentTruth& truth, const std::string& where) {
   SCOPED_TRACE(where);
   ASSERT_GE(s.top_index, 1);
-  ASSERT_LE(s.top_index, std::max<int>(1, s.complete_lines));
-  ASSERT_GE(s.window_start, 0);
-  ASSERT_LE(s.window_start + s.window_length, s.document_size);
-  ASSERT_EQ(s.window_at_start, s.window_start == 0 ? 1 : 0);
-  if (s.window_at_end == 1) {
-    ASSERT_EQ(s.window_start + s.window_length, s.document_size);
+  ASSERT_LE(s.top_index, std::max<int>(1, s.window.complete_lines));
+  ASSERT_GE(s.window.window_start, 0);
+  ASSERT_LE(s.window.window_start + s.window.window_length, s.window.document_size());
+  ASSERT_EQ(s.window.window_at_start, s.window.window_start == 0 ? 1 : 0);
+  if (s.window.window_at_end == 1) {
+    ASSERT_EQ(s.window.window_start + s.window.window_length, s.window.document_size());
   }
   // The table around the page: ascending and inside the window up to the last end marker.
-  const int last = s.complete_lines + 24;
+  const int last = s.window.complete_lines + 24;
   for (int i = std::max(1, s.top_index - 1); i < std::min(last, s.top_index + 24); ++i) {
-    ASSERT_LE(s.line_starts.at(i), s.line_starts.at(i + 1)) << "entry " << i;
+    ASSERT_LE(s.window.line_starts.at(i), s.window.line_starts.at(i + 1)) << "entry " << i;
   }
-  ASSERT_EQ(s.line_starts.at(last - 22), s.line_starts.at(last));
-  ASSERT_LE(s.line_starts.at(last), s.window_length);
+  ASSERT_EQ(s.window.line_starts.at(last - 22), s.window.line_starts.at(last));
+  ASSERT_LE(s.window.line_starts.at(last), s.window.window_length);
 
-  const int32_t top = s.window_start + s.line_starts.at(s.top_index);
+  const int32_t top = s.window.window_start + s.window.line_starts.at(s.top_index);
   // The one line number there is for an offset: 1 + the line ends before it.
   ASSERT_EQ(s.top_line_number, truth.number_at(top)) << "top at offset " << top;
   // The top is a real line start, except in the two cases the window cannot avoid: entry 1 of
   // a window that starts inside a VT or FF line (its first line feed is taken as a line end),
   // and a window with no line start at all (inside a line longer than the window).
-  const bool inside_joined_line = s.window_at_start == 0 && s.top_index == 1;
-  const bool no_line_start =
-      s.window_at_start == 0 && s.complete_lines == 0 && s.line_starts.at(1) == s.window_length;
+  const bool inside_joined_line = s.window.window_at_start == 0 && s.top_index == 1;
+  const bool no_line_start = s.window.window_at_start == 0 && s.window.complete_lines == 0 &&
+                             s.window.line_starts.at(1) == s.window.window_length;
   if (!inside_joined_line && !no_line_start) {
     ASSERT_TRUE(truth.line_start(top)) << "top at offset " << top;
-    ASSERT_LT(top, s.document_size);
+    ASSERT_LT(top, s.window.document_size());
   } else if (inside_joined_line && !no_line_start && !truth.line_start(top)) {
     // Then the line feed before it is one that the whole file joins.
-    ASSERT_EQ(s.window_buffer.at(static_cast<std::size_t>(s.line_starts.at(1) - 1)), 10);
+    ASSERT_EQ(s.window.window_buffer.at(static_cast<std::size_t>(s.window.line_starts.at(1) - 1)),
+              10);
   }
-  if (s.total_lines != 0) {
-    ASSERT_EQ(s.total_lines, truth.total_lines());
+  if (s.window.total_lines != 0) {
+    ASSERT_EQ(s.window.total_lines, truth.total_lines());
   }
 }
 
@@ -128,7 +129,7 @@ TEST(WindowModel, LineNumbersNameTheTopLineAfterEveryCommand) {
       const std::string text = generate(r, random);
       const DocumentTruth truth(text);
       DocumentViewer viewer(text);
-      State& s = viewer.state();
+      Viewer& s = viewer.viewer();
       viewer.start();
       std::string trail = std::string(r.name) + " seed " + std::to_string(seed) + ":";
       check_position(s, truth, trail);

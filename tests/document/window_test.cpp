@@ -29,16 +29,16 @@ std::string document_of_size(int32_t size) {
   return text;
 }
 
-int32_t top_offset_of(State& s) {
-  return s.window_start + s.line_starts.at(s.top_index);
+int32_t top_offset_of(Viewer& s) {
+  return s.window.window_start + s.window.line_starts.at(s.top_index);
 }
 
 // Presses `key` until the window moves; returns false if it never does within `limit` presses.
 bool press_until_the_window_moves(DocumentViewer& v, const KeyText& key, int limit = 5000) {
-  const int64_t reads = v.state().document_reads;
+  const int64_t reads = v.window().document_reads;
   for (int i = 0; i < limit; ++i) {
     v.press(key);
-    if (v.state().document_reads != reads) return true;
+    if (v.window().document_reads != reads) return true;
   }
   return false;
 }
@@ -63,35 +63,35 @@ TEST(Window, SizesAtTheBorders) {
     ASSERT_EQ(static_cast<int32_t>(text.size()), c.size);
     const DocumentTruth truth(text);
     DocumentViewer v(text);
-    State& s = v.state();
+    Viewer& s = v.viewer();
     v.start();
-    EXPECT_EQ(s.document_reads, 1);
-    EXPECT_EQ(s.window_at_start, 1);
-    EXPECT_EQ(s.window_at_end, c.first_at_end);
-    EXPECT_EQ(s.window_length, c.size > window_size ? window_size : c.size);
+    EXPECT_EQ(s.window.document_reads, 1);
+    EXPECT_EQ(s.window.window_at_start, 1);
+    EXPECT_EQ(s.window.window_at_end, c.first_at_end);
+    EXPECT_EQ(s.window.window_length, c.size > window_size ? window_size : c.size);
     EXPECT_EQ(s.top_index, 1);
     EXPECT_EQ(s.top_line_number, 1);
     if (c.first_forward_start < 0) {
       // The whole document: paging never reads it again, and its lines are counted at once.
-      EXPECT_EQ(s.total_lines, truth.total_lines());
+      EXPECT_EQ(s.window.total_lines, truth.total_lines());
       for (int i = 0; i < 200; ++i) v.press(page_down);
-      EXPECT_EQ(s.document_reads, 1);
-      EXPECT_EQ(s.top_index, s.complete_lines);  // the top may go down to the last line
+      EXPECT_EQ(s.window.document_reads, 1);
+      EXPECT_EQ(s.top_index, s.window.complete_lines);  // the top may go down to the last line
       EXPECT_EQ(s.top_line_number, truth.total_lines());
       continue;
     }
-    EXPECT_EQ(s.total_lines, 0);
+    EXPECT_EQ(s.window.total_lines, 0);
     ASSERT_TRUE(press_until_the_window_moves(v, down));
-    EXPECT_EQ(s.window_start, c.first_forward_start);
-    EXPECT_EQ(s.window_at_end, c.forward_at_end);
-    EXPECT_EQ(s.window_at_start, 0);
-    EXPECT_EQ(s.window_length, window_size);
+    EXPECT_EQ(s.window.window_start, c.first_forward_start);
+    EXPECT_EQ(s.window.window_at_end, c.forward_at_end);
+    EXPECT_EQ(s.window.window_at_start, 0);
+    EXPECT_EQ(s.window.window_length, window_size);
     EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
     // And back: from offset 16384 or less the step lands on the start window.
     ASSERT_TRUE(press_until_the_window_moves(v, up));
-    EXPECT_EQ(s.window_start, 0);
-    EXPECT_EQ(s.window_at_start, 1);
-    EXPECT_EQ(s.line_starts.at(1), 0);  // the document's first line is entry 1
+    EXPECT_EQ(s.window.window_start, 0);
+    EXPECT_EQ(s.window.window_at_start, 1);
+    EXPECT_EQ(s.window.line_starts.at(1), 0);  // the document's first line is entry 1
     EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
     for (int i = 0; i < 100; ++i) v.press(page_up);
     EXPECT_EQ(s.top_line_number, 1);
@@ -101,13 +101,13 @@ TEST(Window, SizesAtTheBorders) {
 TEST(Window, AForwardStepWithExactly49151BytesLeftGivesTheEndWindow) {
   const std::string text = document_of_size(window_step + 49151);
   DocumentViewer v(text);
-  State& s = v.state();
+  Viewer& s = v.viewer();
   v.start();
   ASSERT_TRUE(press_until_the_window_moves(v, page_down));
-  ASSERT_EQ(s.window_start, window_step);
+  ASSERT_EQ(s.window.window_start, window_step);
   ASSERT_TRUE(press_until_the_window_moves(v, page_down));
-  EXPECT_EQ(s.window_start, 2 * window_step);
-  EXPECT_EQ(s.window_at_end, 1);
+  EXPECT_EQ(s.window.window_start, 2 * window_step);
+  EXPECT_EQ(s.window.window_at_end, 1);
 }
 
 TEST(Window, ABoundedTopKeepsItsLineNumber) {
@@ -119,10 +119,10 @@ TEST(Window, ABoundedTopKeepsItsLineNumber) {
   text += "\r\nLast line\r\n";
   const DocumentTruth truth(text);
   DocumentViewer v(text);
-  State& s = v.state();
+  Viewer& s = v.viewer();
   v.start();
-  while (s.window_at_end == 0) v.press(page_down);
-  EXPECT_EQ(s.top_index, last_page_top(s));
+  while (s.window.window_at_end == 0) v.press(page_down);
+  EXPECT_EQ(s.top_index, s.window.last_page_top());
   EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
   v.press(end);  // the same page by End: the same number
   EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
@@ -137,9 +137,9 @@ TEST(Window, TheCountingPassCarriesTheJoinFlagAcrossPieces) {
     int32_t line_feed_at;
     int32_t size;
   } cases[] = {
-      {counting_piece, 3 * counting_piece - 1000},
-      {counting_piece - 1, 2 * counting_piece},
-      {2 * counting_piece, 2 * counting_piece + 1},
+      {Window::counting_piece, 3 * Window::counting_piece - 1000},
+      {Window::counting_piece - 1, 2 * Window::counting_piece},
+      {2 * Window::counting_piece, 2 * Window::counting_piece + 1},
       {window_size, window_size + 100000},
   };
   for (const Case& c : cases) {
@@ -154,22 +154,25 @@ TEST(Window, TheCountingPassCarriesTheJoinFlagAcrossPieces) {
     text += "\f\r\n";  // the last line a rule, its line feed the document's last byte
     const DocumentTruth truth(text);
     DocumentViewer v(text);
-    State& s = v.state();
+    Viewer& s = v.viewer();
     v.start();
     v.press(end);
-    EXPECT_EQ(s.total_lines, truth.total_lines());
+    EXPECT_EQ(s.window.total_lines, truth.total_lines());
     // The first window, the pieces of the counting pass, the end window.
-    EXPECT_EQ(s.document_reads, 1 + (s.document_size + counting_piece - 1) / counting_piece + 1);
+    EXPECT_EQ(
+        s.window.document_reads,
+        1 + (s.window.document_size() + Window::counting_piece - 1) / Window::counting_piece + 1);
     EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
   }
 }
 
 TEST(Window, TheCountingPassRaises62WhenTheDocumentBecameShorter) {
   // Cut inside a piece (a short read, then the end) and on a piece's border (the end at once).
-  for (const int32_t cut : {counting_piece + 10, 2 * counting_piece, window_size + 1}) {
+  for (const int32_t cut :
+       {Window::counting_piece + 10, 2 * Window::counting_piece, window_size + 1}) {
     SCOPED_TRACE("cut to " + std::to_string(cut));
-    std::string text = numbered_lines(3 * counting_piece / 8);
-    text.resize(3 * counting_piece);
+    std::string text = numbered_lines(3 * Window::counting_piece / 8);
+    text.resize(3 * Window::counting_piece);
     DocumentViewer v(text);
     v.start();
     ASSERT_EQ(::truncate(v.file().c_str(), cut), 0);
@@ -179,7 +182,7 @@ TEST(Window, TheCountingPassRaises62WhenTheDocumentBecameShorter) {
     } catch (const RaisedError& e) {
       EXPECT_EQ(e.error_number, error_no::file_shortened);
     }
-    EXPECT_EQ(v.state().total_lines, 0);
+    EXPECT_EQ(v.window().total_lines, 0);
   }
 }
 
@@ -208,7 +211,7 @@ TEST(Window, EveryLineIsReachedOneByOne) {
     SCOPED_TRACE(c.what);
     const DocumentTruth truth(c.text);
     DocumentViewer v(c.text);
-    State& s = v.state();
+    Viewer& s = v.viewer();
     v.start();
     // A step of one line, or over lines that can never be the top line: those longer than
     // the window, which are no complete line of any window.
@@ -226,8 +229,8 @@ TEST(Window, EveryLineIsReachedOneByOne) {
       ASSERT_TRUE(one_line(previous, s.top_line_number)) << previous << " to " << s.top_line_number;
       previous = s.top_line_number;
     }
-    EXPECT_EQ(s.window_at_end, 1);
-    EXPECT_EQ(s.top_index, s.complete_lines);
+    EXPECT_EQ(s.window.window_at_end, 1);
+    EXPECT_EQ(s.top_index, s.window.complete_lines);
     EXPECT_EQ(s.top_line_number, truth.total_lines());
     // Up goes one line at a time too, except where a window has fewer than a page of lines
     // after its top (before a line longer than the window): the top cannot pass its last full
@@ -244,7 +247,7 @@ TEST(Window, EveryLineIsReachedOneByOne) {
     // And the counting pass agrees.
     v.press(home);
     v.press(end);
-    EXPECT_EQ(s.total_lines, truth.total_lines());
+    EXPECT_EQ(s.window.total_lines, truth.total_lines());
     EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
   }
 }
@@ -269,7 +272,7 @@ TEST(Window, AReadThatFailsWhileViewedRaisesItsError) {
   v.start();
   // The handle now names a file that cannot be read (opened for writing only).
   const int unreadable = ::open(v.file().c_str(), O_WRONLY);
-  ASSERT_GE(::dup2(unreadable, v.state().document_handle), 0);
+  ASSERT_GE(::dup2(unreadable, v.window().file().document_handle()), 0);
   ::close(unreadable);
   try {
     v.press(end);

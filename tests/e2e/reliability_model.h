@@ -14,14 +14,13 @@
 #include <vector>
 
 #include "console/scripted_device.h"
-#include "document/file_routines.h"
+#include "document/document_file.h"
 #include "document/window.h"
-#include "driver/attribute_sets.h"
-#include "driver/display_check.h"
-#include "driver/startup.h"
-#include "driver/state.h"
-#include "driver/steps.h"
+#include "program/display_check.h"
+#include "program/startup.h"
+#include "viewer/attribute_sets.h"
 #include "viewer/frame.h"
+#include "viewer/viewer.h"
 
 namespace ziruda::reliability {
 
@@ -87,19 +86,23 @@ class CheckingDevice : public ScriptedDevice {
 
 // Start-up without the verification of the document's size: everything else as the program
 // does it, the document being `name` (ZIRUDA.TXT in the current directory unless told).
-inline void start_up_unverified(State& s, const std::string& name = "ZIRUDA.TXT") {
-  check_display_mode(s);
-  const AttributeSet& set = s.video_mode == 7 ? mono_attribute_set : colour_attribute_set;
-  for (int i = 0; i <= 33; ++i) s.attribute_table.at(i) = set[static_cast<std::size_t>(i)];
-  s.window_buffer.fill(' ');
-  s.top_index = 1;
-  s.attribute_stack.at(1) = 32;
-  s.document_name = name + '\0';
-  s.bar_text.assign(78, ' ');
-  open_document(s.document_handle, s.document_size, s.document_name);
-  draw_frame(s);
-  set_first_window(s);
-}
+struct UnverifiedStart {
+  // False when the document could not be opened.
+  bool start(Console& console, const std::string& name = "ZIRUDA.TXT") {
+    const Display display = check_display_mode(console);
+    const AttributeSet& set = display.video_mode == 7 ? mono_attribute_set : colour_attribute_set;
+    OpenOutcome opened = DocumentFile::open(name);
+    if (!opened.file) return false;
+    file = std::make_unique<DocumentFile>(std::move(*opened.file));
+    window = std::make_unique<Window>(*file);
+    viewer = std::make_unique<Viewer>(console, *window, display.colour_scheme, set, name + '\0');
+    viewer->draw_frame();
+    return true;
+  }
+  std::unique_ptr<DocumentFile> file;
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Viewer> viewer;
+};
 
 // The keys a navigation test chooses from: the ten commands, two keys that are not commands.
 inline const std::vector<KeyText>& navigation_keys() {
@@ -145,34 +148,36 @@ inline std::string six_digits(int32_t n) {
 
 // What must hold while the viewer waits for a key after drawing the page. `frame` is the screen
 // after the first drawing (its bars must never change), `column_offset` the model's.
-inline std::string check_viewer(const State& s, const DocumentModel& doc, const Screen& screen,
+inline std::string check_viewer(const Viewer& s, const DocumentModel& doc, const Screen& screen,
                                 const Screen& frame, int column_offset) {
   auto say = [](const std::string& what, int64_t a, int64_t b = 0) {
     return what + " (" + std::to_string(a) + ", " + std::to_string(b) + ")";
   };
   const int64_t size = doc.size;
   // The window lies in the document and its flags say where.
-  if (s.document_size != size) return say("document size", s.document_size, size);
-  if (s.window_start < 0 || s.window_length < 0 || s.window_start + s.window_length > size)
-    return say("window outside the document", s.window_start, s.window_length);
-  if (s.window_at_start != (s.window_start == 0 ? 1 : 0))
-    return say("window_at_start", s.window_at_start, s.window_start);
-  if (s.window_at_end != (s.window_start + s.window_length == size ? 1 : 0))
-    return say("window_at_end", s.window_at_end, s.window_start + s.window_length);
+  if (s.window.document_size() != size) return say("document size", s.window.document_size(), size);
+  if (s.window.window_start < 0 || s.window.window_length < 0 ||
+      s.window.window_start + s.window.window_length > size)
+    return say("window outside the document", s.window.window_start, s.window.window_length);
+  if (s.window.window_at_start != (s.window.window_start == 0 ? 1 : 0))
+    return say("window_at_start", s.window.window_at_start, s.window.window_start);
+  if (s.window.window_at_end != (s.window.window_start + s.window.window_length == size ? 1 : 0))
+    return say("window_at_end", s.window.window_at_end,
+               s.window.window_start + s.window.window_length);
   // The line table: rising entries within the window, the top line among its complete lines.
-  const int last_entry = std::min<int>(s.complete_lines + 24, line_table_size);
+  const int last_entry = std::min<int>(s.window.complete_lines + 24, line_table_size);
   for (int i = 1; i <= last_entry; ++i) {
-    if (s.line_starts[i] > s.window_length)
-      return say("entry beyond the window", i, s.line_starts[i]);
-    if (i > 1 && s.line_starts[i] < s.line_starts[i - 1])
-      return say("entries fall", i, s.line_starts[i]);
+    if (s.window.line_starts[i] > s.window.window_length)
+      return say("entry beyond the window", i, s.window.line_starts[i]);
+    if (i > 1 && s.window.line_starts[i] < s.window.line_starts[i - 1])
+      return say("entries fall", i, s.window.line_starts[i]);
   }
-  if (s.top_index < 1 || s.top_index > std::max<int>(1, s.complete_lines))
-    return say("top index outside the complete lines", s.top_index, s.complete_lines);
+  if (s.top_index < 1 || s.top_index > std::max<int>(1, s.window.complete_lines))
+    return say("top index outside the complete lines", s.top_index, s.window.complete_lines);
   if (s.column_offset != column_offset) return say("column offset", s.column_offset, column_offset);
   if (s.top_line_number < 1 || s.top_line_number > doc.lines())
     return say("line number outside the document", s.top_line_number, doc.lines());
-  const int64_t top = s.window_start + s.line_starts[s.top_index];
+  const int64_t top = s.window.window_start + s.window.line_starts[s.top_index];
   if (doc.exact()) {
     if (top != 0 && (top > size || doc.bytes[std::size_t(top - 1)] != '\n'))
       return say("top line is not a line start", top);
@@ -184,11 +189,11 @@ inline std::string check_viewer(const State& s, const DocumentModel& doc, const 
                              ? doc.line_start[std::size_t(s.top_line_number)]
                              : size + 1;
     const bool rest_of_joined_line =
-        expected < s.window_start && s.window_start < top && top < next;
+        expected < s.window.window_start && s.window.window_start < top && top < next;
     if (expected != top && !rest_of_joined_line)
       return say("line number does not name the top line", s.top_line_number, top);
-    if (s.total_lines != 0 && s.total_lines != doc.line_count)
-      return say("total lines", s.total_lines, doc.line_count);
+    if (s.window.total_lines != 0 && s.window.total_lines != doc.line_count)
+      return say("total lines", s.window.total_lines, doc.line_count);
   }
 
   // The position display agrees with the state.
@@ -206,11 +211,12 @@ inline std::string check_viewer(const State& s, const DocumentModel& doc, const 
   if (!(screen.cell(25, 1) == up))
     return say("up marker", screen.cell(25, 1).character, s.top_line_number);
   Cell down{};
-  if (s.total_lines == 0)
-    down = Cell{static_cast<uint8_t>(last_page_top(s) > s.top_index ? 25 : '?'), 0x5F};
+  if (s.window.total_lines == 0)
+    down = Cell{static_cast<uint8_t>(s.window.last_page_top() > s.top_index ? 25 : '?'), 0x5F};
   else
-    down = s.last_line_form_feed + s.total_lines - 22 > s.top_line_number ? Cell{25, 0x5F}
-                                                                          : marker_off;
+    down = s.window.last_line_form_feed + s.window.total_lines - 22 > s.top_line_number
+               ? Cell{25, 0x5F}
+               : marker_off;
   if (!(screen.cell(25, 80) == down))
     return say("down marker", screen.cell(25, 80).character, down.character);
   // The bars are never drawn over.
@@ -226,25 +232,25 @@ inline std::string check_viewer(const State& s, const DocumentModel& doc, const 
   for (int r = 0; r < page_rows; ++r) {
     const int i = s.top_index + r;
     if (i + 1 > line_table_size) break;
-    const int start = s.line_starts[i];
-    const int next = s.line_starts[i + 1];
-    const bool crlf = next - start >= 2 && s.window_buffer[std::size_t(next - 2)] == '\r' &&
-                      s.window_buffer[std::size_t(next - 1)] == '\n';
+    const int start = s.window.line_starts[i];
+    const int next = s.window.line_starts[i + 1];
+    const bool crlf = next - start >= 2 && s.window.window_buffer[std::size_t(next - 2)] == '\r' &&
+                      s.window.window_buffer[std::size_t(next - 1)] == '\n';
     if (next != start && !crlf) break;
     const int end = next == start ? start : next - 2;
     bool plain = true;
     std::string text;
     for (int p = start; p < end; ++p) {
-      const uint8_t b = s.window_buffer[std::size_t(p)];
+      const uint8_t b = s.window.window_buffer[std::size_t(p)];
       if (b < 32) plain = false;
       text += char(b);
     }
     if (!plain) break;
     for (int c = 1; c <= 80; ++c) {
       const std::size_t at = std::size_t(s.column_offset) + std::size_t(c - 1);
-      const Cell expected =
-          at < text.size() ? Cell{static_cast<uint8_t>(text[at]), uint8_t(s.attribute_table[32])}
-                           : Cell{' ', uint8_t(s.attribute_table[33])};
+      const Cell expected = at < text.size() ? Cell{static_cast<uint8_t>(text[at]),
+                                                    uint8_t(s.attributes.attribute_table[32])}
+                                             : Cell{' ', uint8_t(s.attributes.attribute_table[33])};
       if (!(screen.cell(r + 2, c) == expected)) return say("row of a plain line", r + 2, c);
     }
   }
@@ -264,13 +270,12 @@ struct RunResult {
 
 inline RunResult run_checked(
     const DocumentModel& doc, const std::vector<KeyText>& keys,
-    const std::function<void(long, const State&, const Screen&)>& before_key = {},
+    const std::function<void(long, const Viewer&, const Screen&)>& before_key = {},
     const std::string& name = "ZIRUDA.TXT") {
   RunResult result;
   CheckingDevice device;
   Console console(device);
-  auto state = std::make_unique<State>(console);
-  State& s = *state;
+  UnverifiedStart program;
   Screen frame;
   int column_offset = 0;
   long waits = 0;
@@ -278,20 +283,19 @@ inline RunResult run_checked(
     if (waits == 0) frame = screen;
     if (waits > 0) column_offset = next_column_offset(column_offset, keys[std::size_t(waits - 1)]);
     if (result.problem.empty()) {
-      std::string problem = check_viewer(s, doc, screen, frame, column_offset);
+      std::string problem = check_viewer(*program.viewer, doc, screen, frame, column_offset);
       if (!problem.empty()) result.problem = problem + " after " + std::to_string(waits) + " keys";
     }
-    if (before_key) before_key(waits, s, screen);
+    if (before_key) before_key(waits, *program.viewer, screen);
     ++waits;
   };
   device.queue_keys(keys);
   try {
-    start_up_unverified(s, name);
-    if (s.document_size != doc.size) {
+    if (!program.start(console, name) || program.file->document_size() != doc.size) {
       result.problem = "the document could not be opened";
       return result;
     }
-    run_viewer(s, Step::read_window);
+    program.viewer->run(Step::read_window);
   } catch (const ScriptExhausted&) {
   } catch (const ProgramEnd&) {
     result.ended = true;
@@ -299,7 +303,6 @@ inline RunResult run_checked(
     result.error = e;
   }
   result.keys_taken = std::max(0L, waits - 1);
-  if (!result.ended && s.document_handle > 0) close_document(s.document_handle);
   return result;
 }
 
@@ -322,17 +325,15 @@ inline std::vector<Screen> screens_for(const std::vector<KeyText>& keys) {
   std::vector<Screen> screens;
   CheckingDevice device;
   Console console(device);
-  auto state = std::make_unique<State>(console);
+  UnverifiedStart program;
   device.before_wait = [&](const Screen& screen) { screens.push_back(screen); };
   device.queue_keys(keys);
   try {
-    start_up_unverified(*state);
-    run_viewer(*state, Step::read_window);
+    if (program.start(console)) program.viewer->run(Step::read_window);
   } catch (const ScriptExhausted&) {
   } catch (const ProgramEnd&) {
   } catch (const RaisedError&) {
   }
-  if (state->document_handle > 0) close_document(state->document_handle);
   return screens;
 }
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "driver/startup.h"
+#include "program/startup.h"
 #include "reporting/run_support.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
@@ -22,7 +22,9 @@ constexpr uint32_t reporting_subsystem = 4;
 
 // The whole report, waiting for its key, for error `number` at `location`.
 test::Ending report_of(ProgramParts& parts, int number, uint32_t location) {
-  return ending_of([&] { unexpected_error_handler(*parts.state, RaisedError{number, location}); });
+  return ending_of([&] {
+    unexpected_error_handler(parts.console, parts.colour_scheme, RaisedError{number, location});
+  });
 }
 
 TEST(ErrorReport, DataLine) {
@@ -129,7 +131,6 @@ TEST(ErrorHandler, DriveNotReadyShowsTheFatalExitInstead) {
   parts.device.queue_key(extended_key(scan::page_down));
   const auto ending = report_of(parts, 71, 131892);
   EXPECT_EQ(ending.status, 71);
-  EXPECT_EQ(parts.state->exit_code, 71);
   const auto& tones = parts.device.tones();
   ASSERT_EQ(tones.size(), 3u);
   EXPECT_EQ(tones[0].hz, 40);

@@ -17,8 +17,8 @@ TEST(ErrorLocation, ModuleOfTheFileAndLineOfTheCall) {
     uint32_t location;
   } cases[] = {
       // The example of the README.
-      {"/src/ziruda/src/document/file_routines.cpp", 157, 13172893},
-      {"/src/ziruda/src/driver/startup.cpp", 70, 101 * 65536 + 70},
+      {"/src/ziruda/src/document/document_file.cpp", 157, 13172893},
+      {"/src/ziruda/src/program/startup.cpp", 70, 101 * 65536 + 70},
       {"/src/ziruda/src/console/console.cpp", 1, 501 * 65536 + 1},
       // Only the file's own folder counts, not the folders of the checkout.
       {"/home/me/reporting/ziruda/src/viewer/frame.cpp", 12, 302 * 65536 + 12},
@@ -34,7 +34,7 @@ TEST(ErrorLocation, ModuleOfTheFileAndLineOfTheCall) {
 }
 
 // Every source file of the program has its own module number, so that a reported location
-// leads to one file: a new file must be given its number in src/driver/errors.cpp.
+// leads to one file: a new file must be given its number in src/base/errors.cpp.
 TEST(ErrorLocation, EverySourceFileHasItsOwnModuleNumber) {
   std::map<uint32_t, std::string> seen;
   const std::filesystem::path src = std::filesystem::path(ZIRUDA_SOURCE_DIR) / "src";
@@ -42,7 +42,7 @@ TEST(ErrorLocation, EverySourceFileHasItsOwnModuleNumber) {
     if (!entry.is_regular_file()) continue;
     const std::string path = entry.path().string();
     const uint32_t module = module_of(path);
-    EXPECT_NE(module % 100, 0u) << path << " has no module number in src/driver/errors.cpp";
+    EXPECT_NE(module % 100, 0u) << path << " has no module number in src/base/errors.cpp";
     const auto [it, fresh] = seen.emplace(module, path);
     EXPECT_TRUE(fresh) << path << " and " << it->second << " share module " << module;
   }

@@ -26,8 +26,8 @@ TEST(FatalExit, ScreensForEachReasonAndColourScheme) {
   for (const Reason& reason : reasons) {
     for (const int mode : {3, 7}) {
       ProgramParts parts(mode);
-      parts.state->exit_code = static_cast<int16_t>(reason.exit_code);
-      const auto ending = ending_of([&] { fatal_exit(*parts.state); });
+      const auto ending =
+          ending_of([&] { fatal_exit(parts.console, parts.colour_scheme, reason.exit_code); });
       ASSERT_TRUE(ending.waited_out) << reason.exit_code;  // the screen as it waits for the key
       const Screen& screen = parts.device.shown();
       test::expect_golden_screen(screen, "reporting/golden/fatal_" +
@@ -57,9 +57,9 @@ TEST(FatalExit, TonesKeyAndEnd) {
   for (const Reason& reason : reasons) {
     for (const KeyText& key : {KeyText{"x"}, extended_key(scan::down), esc_key}) {
       ProgramParts parts;
-      parts.state->exit_code = static_cast<int16_t>(reason.exit_code);
       parts.device.queue_key(key);
-      const auto ending = ending_of([&] { fatal_exit(*parts.state); });
+      const auto ending =
+          ending_of([&] { fatal_exit(parts.console, parts.colour_scheme, reason.exit_code); });
       const std::string what =
           std::to_string(reason.exit_code) + " key " + std::to_string(key.size());
 
@@ -97,9 +97,8 @@ TEST(FatalExit, TonesKeyAndEnd) {
 
 TEST(FatalExit, KeyTypedBeforeTheScreenEndsItAtOnce) {
   ProgramParts parts;
-  parts.state->exit_code = 99;
   parts.device.type_ahead("q");
-  const auto ending = ending_of([&] { fatal_exit(*parts.state); });
+  const auto ending = ending_of([&] { fatal_exit(parts.console, parts.colour_scheme, 99); });
   EXPECT_EQ(ending.status, 99);
   EXPECT_EQ(parts.device.keys_left(), 0u);
   EXPECT_EQ(parts.device.finished_at(), 5) << "only the tone is waited for";
@@ -107,9 +106,9 @@ TEST(FatalExit, KeyTypedBeforeTheScreenEndsItAtOnce) {
 
 TEST(FatalExit, AnUnknownCodeRaisesNineBeforeDrawing) {
   ProgramParts parts;
-  parts.state->exit_code = 98;
+
   try {
-    fatal_exit(*parts.state);
+    fatal_exit(parts.console, parts.colour_scheme, 98);
   } catch (const RaisedError& error) {
     EXPECT_EQ(error.error_number, 9);
     EXPECT_EQ(subsystem_of_location(error.error_location), 4u);

@@ -4,8 +4,9 @@
 
 #include <memory>
 
+#include "console/colours.h"
+#include "console/console.h"
 #include "console/scripted_device.h"
-#include "driver/state.h"
 
 namespace ziruda::test {
 
@@ -27,15 +28,13 @@ Ending ending_of(Call&& call) {
   return {};
 }
 
-// A console and the shared state over a scripted device in display mode `mode`.
+// A console over a scripted device in display mode `mode`, with that mode's colour scheme.
 struct ProgramParts {
-  explicit ProgramParts(int mode = 3) : device(mode), state(std::make_unique<State>(console)) {
-    state->video_mode = static_cast<int16_t>(mode);
-    state->colour_scheme = mode == 3 ? 2 : 0;
-  }
+  explicit ProgramParts(int mode = 3)
+      : device(mode), colour_scheme(mode == 3 ? ColourScheme::colour : ColourScheme::plain) {}
   ScriptedDevice device;
   Console console{device};
-  std::unique_ptr<State> state;
+  ColourScheme colour_scheme;
 };
 
 }  // namespace ziruda::test

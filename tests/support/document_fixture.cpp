@@ -1,42 +1,26 @@
 #include "support/document_fixture.h"
 
 #include <cstdio>
+#include <stdexcept>
 
-#include "document/file_routines.h"
-#include "document/window.h"
-#include "driver/attribute_sets.h"
-#include "driver/startup.h"
-#include "driver/steps.h"
-#include "viewer/command_loop.h"
-#include "viewer/position.h"
+#include "viewer/attribute_sets.h"
 
 namespace ziruda::test {
 
-DocumentViewer::DocumentViewer(std::string_view bytes) : state_(std::make_unique<State>(console)) {
+DocumentViewer::DocumentViewer(std::string_view bytes) {
   file_ = dir.write("ZIRUDA.TXT", bytes);
-  State& s = *state_;
-  s.video_mode = 3;
-  s.video_segment = colour_segment;
-  s.colour_scheme = 2;
-  for (int i = 0; i <= 33; ++i)
-    s.attribute_table.at(i) = colour_attribute_set[static_cast<std::size_t>(i)];
-  s.window_buffer.fill(' ');
-  s.top_index = 1;
-  s.attribute_stack.at(1) = 32;
-  s.bar_text.assign(78, ' ');
-  s.document_name = file_ + '\0';
-  open_document(s.document_handle, s.document_size, s.document_name);
-  if (s.document_size < 0) throw std::runtime_error("cannot open " + file_);
-  set_first_window(s);
+  OpenOutcome opened = DocumentFile::open(file_);
+  if (!opened.file) throw std::runtime_error("cannot open " + file_);
+  document_ = std::make_unique<DocumentFile>(std::move(*opened.file));
+  window_ = std::make_unique<Window>(*document_);
+  viewer_ = std::make_unique<Viewer>(console, *window_, ColourScheme::colour, colour_attribute_set,
+                                     file_ + '\0');
 }
 
-DocumentViewer::~DocumentViewer() {
-  if (state_->document_handle > 0) close_document(state_->document_handle);
-}
+DocumentViewer::~DocumentViewer() = default;
 
 void DocumentViewer::run_until_command(Step first) {
-  State& s = *state_;
-  for (Step step = first; step != Step::command_loop;) step = take_step(s, step);
+  for (Step step = first; step != Step::command_loop;) step = viewer_->take_step(step);
 }
 
 void DocumentViewer::start() {
@@ -45,7 +29,7 @@ void DocumentViewer::start() {
 
 void DocumentViewer::press(const KeyText& key) {
   device.queue_key(key);
-  run_until_command(command_loop(*state_));
+  run_until_command(viewer_->command_loop());
 }
 
 DocumentTruth::DocumentTruth(std::string_view bytes)
@@ -61,6 +45,7 @@ DocumentTruth::DocumentTruth(std::string_view bytes)
     if (i == bytes.size()) break;
     const auto b = static_cast<uint8_t>(bytes[i]);
     start = false;
+    // The rule written out once more, apart from the program's own, as the truth to hold it to.
     if (b == 11 || b == 12) join = true;
     if (b == 10) {
       if (!join) {

@@ -1,27 +1,35 @@
 #pragma once
-// A viewer state over any document bytes, for the document and navigation tests. The bytes
-// are written as ZIRUDA.TXT into a fresh folder, opened as the program opens its document,
-// and the window gets its start-up values; the size check is passed over, so that any size
-// can be tried.
+// A viewer over any document bytes, for the document and navigation tests. The bytes are
+// written as ZIRUDA.TXT into a fresh folder, opened as the program opens its document, and the
+// viewer gets its start-up values; the size check is passed over, so that any size can be
+// tried.
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/scripted_device.h"
-#include "driver/state.h"
-#include "driver/steps.h"
+#include "document/document_file.h"
+#include "document/window.h"
 #include "support/temp_dir.h"
+#include "viewer/viewer.h"
 
 namespace ziruda::test {
 
 // The command keys as the console reads them.
-inline const KeyText up = extended_key(scan::up), down = extended_key(scan::down),
-                     page_up = extended_key(scan::page_up),
-                     page_down = extended_key(scan::page_down), home = extended_key(scan::home),
-                     end = extended_key(scan::end), left = extended_key(scan::left),
-                     right = extended_key(scan::right), ctrl_left = extended_key(scan::ctrl_left),
-                     ctrl_right = extended_key(scan::ctrl_right);
+inline KeyText key_of_command(Command command) {
+  return extended_key(scan_code_of(command));
+}
+inline const KeyText up = key_of_command(Command::line_up),
+                     down = key_of_command(Command::line_down),
+                     page_up = key_of_command(Command::page_up),
+                     page_down = key_of_command(Command::page_down),
+                     home = key_of_command(Command::home), end = key_of_command(Command::end),
+                     left = key_of_command(Command::column_left),
+                     right = key_of_command(Command::column_right),
+                     ctrl_left = key_of_command(Command::ten_left),
+                     ctrl_right = key_of_command(Command::ten_right);
 
 class DocumentViewer {
  public:
@@ -30,7 +38,8 @@ class DocumentViewer {
   DocumentViewer(const DocumentViewer&) = delete;
   DocumentViewer& operator=(const DocumentViewer&) = delete;
 
-  State& state() { return *state_; }
+  Viewer& viewer() { return *viewer_; }
+  Window& window() { return *window_; }
   const std::string& file() const { return file_; }
 
   // The first read_window and the steps after it, up to the first wait for a command.
@@ -46,7 +55,9 @@ class DocumentViewer {
 
  private:
   std::string file_;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<DocumentFile> document_;
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<Viewer> viewer_;
 };
 
 // What the file itself says about its lines, with the join flag carried through the whole

@@ -1,10 +1,9 @@
-#include "viewer/command_loop.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "document/window.h"
 #include "support/document_fixture.h"
+#include "viewer/viewer.h"
 
 namespace ziruda {
 namespace {
@@ -65,7 +64,7 @@ TEST(KeyTable, MovesAndTheirBounds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DocumentViewer v(numbered_lines(100));
-    State& s = v.state();
+    Viewer& s = v.viewer();
     v.start();
     for (const KeyText& k : c.before) v.press(k);
     s.column_offset = c.column_before;
@@ -73,9 +72,9 @@ TEST(KeyTable, MovesAndTheirBounds) {
     EXPECT_EQ(s.top_line_number, c.line);
     EXPECT_EQ(s.top_index, c.line);  // one window: the index is the number
     EXPECT_EQ(s.column_offset, c.column);
-    EXPECT_EQ(s.reposition_mode, 0);
+    EXPECT_EQ(s.reposition_mode, Reposition::keep);
     EXPECT_TRUE(v.device.tones().empty());
-    EXPECT_EQ(s.document_reads, 1);  // the document fits one window: read once
+    EXPECT_EQ(s.window.document_reads, 1);  // the document fits one window: read once
   }
 }
 
@@ -84,17 +83,18 @@ TEST(KeyTable, EndWithFewerThanAPageOfLinesShowsLineOne) {
   v.start();
   v.press(down);
   v.press(end);
-  EXPECT_EQ(v.state().top_line_number, 1);
-  EXPECT_EQ(v.state().top_index, 1);
+  EXPECT_EQ(v.viewer().top_line_number, 1);
+  EXPECT_EQ(v.viewer().top_index, 1);
 }
 
 TEST(HomeAndEnd, ReadTheFileOnlyWhenTheTargetIsOutsideTheWindow) {
   const std::string text = numbered_lines(20000);  // about 230 KB
   const DocumentTruth truth(text);
   DocumentViewer v(text);
-  State& s = v.state();
+  Viewer& s = v.viewer();
   v.start();
-  const int64_t pieces = (s.document_size + counting_piece - 1) / counting_piece;
+  const int64_t pieces =
+      (s.window.document_size() + Window::counting_piece - 1) / Window::counting_piece;
   struct Step {
     KeyText key;
     int64_t reads;  // the file reads the key costs
@@ -109,12 +109,13 @@ TEST(HomeAndEnd, ReadTheFileOnlyWhenTheTargetIsOutsideTheWindow) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    const int64_t before = s.document_reads;
+    const int64_t before = s.window.document_reads;
     v.press(step.key);
-    EXPECT_EQ(s.document_reads - before, step.reads);
-    EXPECT_EQ(s.top_line_number, truth.number_at(s.window_start + s.line_starts.at(s.top_index)));
+    EXPECT_EQ(s.window.document_reads - before, step.reads);
+    EXPECT_EQ(s.top_line_number,
+              truth.number_at(s.window.window_start + s.window.line_starts.at(s.top_index)));
   }
-  EXPECT_EQ(s.total_lines, 20000);
+  EXPECT_EQ(s.window.total_lines, 20000);
 }
 
 TEST(HomeAndEnd, TheLastPageHasOneNumberByEndAndByPaging) {
@@ -124,22 +125,23 @@ TEST(HomeAndEnd, TheLastPageHasOneNumberByEndAndByPaging) {
   DocumentViewer by_end(text);
   by_end.start();
   by_end.press(end);
-  const State& e = by_end.state();
-  ASSERT_EQ(e.window_at_end, 1);
-  const int32_t last_page_offset = e.window_start + e.line_starts.at(e.top_index);
+  const Viewer& e = by_end.viewer();
+  ASSERT_EQ(e.window.window_at_end, 1);
+  const int32_t last_page_offset = e.window.window_start + e.window.line_starts.at(e.top_index);
 
   DocumentViewer by_paging(text);
-  State& p = by_paging.state();
+  Viewer& p = by_paging.viewer();
   by_paging.start();
-  while (!(p.window_at_end == 1 && p.top_index >= last_page_top(p))) by_paging.press(page_down);
-  while (p.top_index > last_page_top(p)) by_paging.press(up);
-  EXPECT_EQ(p.window_start + p.line_starts.at(p.top_index), last_page_offset);
+  while (!(p.window.window_at_end == 1 && p.top_index >= p.window.last_page_top()))
+    by_paging.press(page_down);
+  while (p.top_index > p.window.last_page_top()) by_paging.press(up);
+  EXPECT_EQ(p.window.window_start + p.window.line_starts.at(p.top_index), last_page_offset);
   EXPECT_EQ(p.top_line_number, e.top_line_number);
 }
 
 TEST(CommandLoop, AKeyThatIsNoCommandSoundsAndWaitsForTheNext) {
   DocumentViewer v(numbered_lines(100));
-  State& s = v.state();
+  Viewer& s = v.viewer();
   v.start();
   s.column_offset = 3;
   // Letters whose codes are the scan codes of commands, Enter, Space, F1, Ins, Del,
@@ -166,7 +168,7 @@ TEST(CommandLoop, AKeyThatIsNoCommandSoundsAndWaitsForTheNext) {
   v.device.queue_keys(others);
   v.device.queue_key(down);
   // One call takes all of them: the loop never left to draw the page.
-  EXPECT_EQ(command_loop(s), Step::move_top_to);
+  EXPECT_EQ(s.command_loop(), Step::move_top_to);
   EXPECT_EQ(s.requested_index, 2);
   ASSERT_EQ(v.device.tones().size(), others.size());
   for (const RecordedTone& t : v.device.tones()) {
@@ -175,18 +177,18 @@ TEST(CommandLoop, AKeyThatIsNoCommandSoundsAndWaitsForTheNext) {
   }
   EXPECT_EQ(s.column_offset, 3);
   EXPECT_EQ(s.top_index, 1);
-  EXPECT_EQ(s.reposition_mode, 0);
+  EXPECT_EQ(s.reposition_mode, Reposition::keep);
   EXPECT_EQ(v.device.keys_left(), 0u);
 }
 
 TEST(CommandLoop, KeysTypedWhileThePageWasDrawnAreDiscarded) {
   DocumentViewer v(numbered_lines(100));
-  State& s = v.state();
+  Viewer& s = v.viewer();
   v.start();
   for (int i = 0; i < 5; ++i) v.device.type_ahead(page_down);
   v.device.type_ahead("x");
   v.device.queue_key(down);
-  EXPECT_EQ(command_loop(s), Step::move_top_to);
+  EXPECT_EQ(s.command_loop(), Step::move_top_to);
   EXPECT_EQ(s.requested_index, 2);
   EXPECT_EQ(v.device.pending_keys(), 0u);
   EXPECT_TRUE(v.device.tones().empty());
@@ -194,12 +196,12 @@ TEST(CommandLoop, KeysTypedWhileThePageWasDrawnAreDiscarded) {
 
 TEST(CommandLoop, EscClosesTheDocumentAndLeavesAnEmptyScreen) {
   DocumentViewer v(numbered_lines(100));
-  State& s = v.state();
+  Viewer& s = v.viewer();
   v.start();
   v.console.set_colours(14, 1);
   v.console.position_cursor(5, 5);
   v.console.print("something on the screen");
-  const int handle = s.document_handle;
+  const int handle = s.window.file().document_handle();
   int status = -1;
   try {
     v.press(esc_key);
@@ -216,7 +218,6 @@ TEST(CommandLoop, EscClosesTheDocumentAndLeavesAnEmptyScreen) {
       ASSERT_EQ(screen.cell(row, column), (Cell{' ', 0x07})) << row << "," << column;
   EXPECT_EQ(screen.cursor_row, 1);
   EXPECT_EQ(screen.cursor_column, 1);
-  s.document_handle = 0;  // already closed
 }
 
 TEST(CommandLoop, ALongSessionGrowsNoStack) {
@@ -224,8 +225,8 @@ TEST(CommandLoop, ALongSessionGrowsNoStack) {
   // long before the keys run out.
   DocumentViewer v(numbered_lines(3000));
   for (int i = 0; i < 200000; ++i) v.device.queue_key(i % 2 ? up : down);
-  EXPECT_THROW(run_viewer(v.state(), Step::read_window), ScriptExhausted);
-  EXPECT_EQ(v.state().top_line_number, 1);
+  EXPECT_THROW(v.viewer().run(Step::read_window), ScriptExhausted);
+  EXPECT_EQ(v.viewer().top_line_number, 1);
 }
 
 }  // namespace

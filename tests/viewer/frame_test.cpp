@@ -34,7 +34,7 @@ void PrintTo(const Scheme& s, std::ostream* os) {
 class FrameBars : public ::testing::TestWithParam<Scheme> {};
 
 TEST_P(FrameBars, CellMapsOfRowsOneAndTwentyFive) {
-  test::Viewer v(GetParam().mode);
+  test::ViewerFixture v(GetParam().mode);
   v.draw_frame();
   const Screen& screen = v.screen();
   const uint8_t bar = GetParam().bar;
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(ByColourScheme, FrameBars,
                          [](const auto& info) { return "mode" + std::to_string(info.param.mode); });
 
 TEST(Frame, BarTextKeepsItsStorageAndEndsAsTheLegend) {
-  test::Viewer v(3);
+  test::ViewerFixture v(3);
   v.s.bar_text.reserve(200);
   const char* storage = v.s.bar_text.data();
   v.draw_frame();
@@ -80,7 +80,7 @@ TEST(Frame, BarTextIsCutOrPaddedToSeventyEight) {
 }
 
 TEST(Frame, ALongNameShowsItsLastSixtyFourCharacters) {
-  test::Viewer v(3);
+  test::ViewerFixture v(3);
   std::string name;
   for (int i = 0; i < 69; ++i) name += static_cast<char>('a' + i % 26);
   name += '\0';

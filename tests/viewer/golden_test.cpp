@@ -24,7 +24,7 @@ std::string sample_document() {
 }
 
 void expect_first_page(int mode, const std::string& golden) {
-  test::Viewer v(mode);
+  test::ViewerFixture v(mode);
   v.draw_frame();
   v.load_document(sample_document());
   v.redraw();
@@ -42,7 +42,7 @@ TEST(GoldenScreen, FrameAndFirstPageInModeTwo) {
 }
 
 TEST(GoldenScreen, ScrolledRightWithACutLine) {
-  test::Viewer v(3);
+  test::ViewerFixture v(3);
   v.draw_frame();
   std::string doc = "short\r\n";
   for (int i = 1; i <= 4; ++i) {
@@ -62,7 +62,7 @@ TEST(GoldenScreen, ScrolledRightWithACutLine) {
 }
 
 TEST(GoldenScreen, PageWithMarkup) {
-  test::Viewer v(3);
+  test::ViewerFixture v(3);
   v.draw_frame();
   std::string doc;
   doc += "\x01Yellow\x01, \x02light red\x02, \x03white on green\x03, \x1cwhite on blue\x1c.\r\n";

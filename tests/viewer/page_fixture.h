@@ -1,21 +1,24 @@
 #pragma once
-// A viewer as start-up leaves it, on a scripted device, with a document window loaded by hand.
+// A viewer as start-up leaves it, on a scripted device, over a document that fits one window.
 #include <memory>
 #include <string_view>
 
 #include "console/scripted_device.h"
-#include "driver/state.h"
+#include "document/document_file.h"
+#include "document/window.h"
+#include "support/temp_dir.h"
+#include "viewer/viewer.h"
 
 namespace ziruda::test {
 
-struct Viewer {
+struct ViewerFixture {
   // The display as the display check would accept it: mode 2, 3 or 7.
-  explicit Viewer(int mode = 3);
+  explicit ViewerFixture(int mode = 3);
 
   // The start-up clearing, then the frame.
   void draw_frame();
-  // `bytes` as the window of a document that fits one window: indexed, lines counted, top line
-  // 1 at column 0. With `counted` false the lines count as not yet known.
+  // `bytes` as the document, its one window loaded: top line 1 at column 0. With `counted`
+  // false the lines count as not yet known.
   void load_document(std::string_view bytes, bool counted = true);
   // redraw_page, checked to continue with the command loop.
   void redraw();
@@ -24,8 +27,11 @@ struct Viewer {
 
   ScriptedDevice device;
   Console console;
-  std::unique_ptr<State> state;
-  State& s;
+  TempDir dir;
+  DocumentFile file;
+  Window window;
+  Viewer viewer;
+  Viewer& s;  // the viewer, by the name the tests give it
 };
 
 }  // namespace ziruda::test

@@ -1,9 +1,8 @@
-#include "viewer/position.h"
-
 #include <gtest/gtest.h>
 
 #include "page_fixture.h"
 #include "support/screen_text.h"
+#include "viewer/viewer.h"
 
 namespace ziruda {
 namespace {
@@ -22,7 +21,7 @@ std::string lines(int n) {
 }
 
 TEST(Position, FirstPageShowsOneInColumnSeventyEight) {
-  test::Viewer v(3);
+  test::ViewerFixture v(3);
   v.draw_frame();
   v.load_document(lines(30));
   v.redraw();
@@ -40,7 +39,7 @@ TEST(Position, FirstPageShowsOneInColumnSeventyEight) {
 }
 
 TEST(Position, LeftMarkerFollowsTheScroll) {
-  test::Viewer v(3);
+  test::ViewerFixture v(3);
   v.draw_frame();
   v.load_document(lines(30));
   v.s.column_offset = 1;
@@ -52,7 +51,7 @@ TEST(Position, LeftMarkerFollowsTheScroll) {
 }
 
 TEST(Position, UpMarkerBelowTheFirstLine) {
-  test::Viewer v(3);
+  test::ViewerFixture v(3);
   v.draw_frame();
   v.load_document(lines(30));
   v.s.top_index = 2;
@@ -94,33 +93,33 @@ TEST(Position, DownMarker) {
   };
   for (const DownCase& c : cases) {
     SCOPED_TRACE(c.name);
-    test::Viewer v(3);
-    State& s = v.s;
-    s.complete_lines = static_cast<int16_t>(c.complete_lines);
-    s.last_line_form_feed = static_cast<int16_t>(c.last_line_form_feed);
-    s.total_lines = c.total_lines;
+    test::ViewerFixture v(3);
+    Viewer& s = v.s;
+    s.window.complete_lines = static_cast<int16_t>(c.complete_lines);
+    s.window.last_line_form_feed = static_cast<int16_t>(c.last_line_form_feed);
+    s.window.total_lines = c.total_lines;
     s.top_index = static_cast<int16_t>(c.top_index);
     s.top_line_number = c.top_line_number;
-    show_position(s);
+    s.show_position();
     EXPECT_EQ(v.screen().cell(25, 80), c.expected);
   }
 }
 
 TEST(Position, WideLineNumberIsPrintedWholeAfterPercent) {
-  test::Viewer v(3);
+  test::ViewerFixture v(3);
   v.s.top_line_number = 1234567;
-  v.s.total_lines = 2000000;
-  show_position(v.s);
+  v.s.window.total_lines = 2000000;
+  v.s.show_position();
   EXPECT_EQ(row_bytes(v.screen(), 1, 72, 80), " %1234567");
   v.s.top_line_number = 999999;
-  show_position(v.s);
+  v.s.show_position();
   EXPECT_EQ(row_bytes(v.screen(), 1, 73, 78), "999999");
 }
 
 TEST(Position, MarkerColoursInEveryModeAndTheBarColoursRestored) {
   for (const int mode : {2, 3, 7}) {
     SCOPED_TRACE(mode);
-    test::Viewer v(mode);
+    test::ViewerFixture v(mode);
     v.draw_frame();
     v.load_document(lines(40));
     v.s.column_offset = 3;

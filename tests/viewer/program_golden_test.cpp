@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "console/scripted_device.h"
-#include "driver/startup.h"
-#include "driver/steps.h"
+#include "program/startup.h"
 #include "support/document_fixture.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
 #include "viewer/frame.h"
+#include "viewer/viewer.h"
 
 namespace ziruda {
 namespace {
@@ -137,14 +137,14 @@ TEST(ProgramGolden, EndInADocumentOfManyWindows) {
   const std::string doc = many_windows_document();
   ASSERT_GT(doc.size(), 3u * window_size);
   test::DocumentViewer v(doc);
-  State& s = v.state();
+  Viewer& s = v.viewer();
   s.document_name = std::string("ZIRUDA.TXT") + '\0';  // the frame shows the name as started
   v.console.set_colours(7, 0);
   v.console.clear_screen();
-  draw_frame(s);
+  s.draw_frame();
   v.device.queue_key(end_key);
   try {
-    run_viewer(s, Step::read_window);
+    s.run(Step::read_window);
   } catch (const ScriptExhausted&) {
   }
   const Screen& shown = v.device.shown();

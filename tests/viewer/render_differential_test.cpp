@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/attribute_sets.h"
 #include "page_fixture.h"
 #include "render_reference.h"
+#include "viewer/attribute_sets.h"
 #include "viewer/render.h"
 
 namespace ziruda {
@@ -46,26 +46,26 @@ std::string first_difference(const Screen& fast, const Screen& plain) {
   return "";
 }
 
-void expect_same_page(State& s, const Screen& before, const std::string& what) {
+void expect_same_page(Viewer& s, const Screen& before, const std::string& what) {
   SCOPED_TRACE(what + " top " + std::to_string(s.top_index) + " offset " +
                std::to_string(s.column_offset));
-  Table<int16_t, 0, 80> fast_stack = s.attribute_stack;
-  Table<int16_t, 0, 80> plain_stack = s.attribute_stack;
+  PageAttributes fast_attributes = s.attributes;
+  Table<int16_t, 0, 80> plain_stack = s.attributes.attribute_stack;
   const Drawing fast = draw(before, [&](Screen& screen) {
-    render_page(fast_stack, s.attribute_table, s.line_starts, s.top_index, s.window_buffer,
-                s.column_offset, s.video_segment, screen);
-    return fast_stack.at(0);
+    render_page(s.window.window_buffer, s.window.line_starts, s.top_index, s.column_offset,
+                fast_attributes, screen);
+    return fast_attributes.attribute_stack.at(0);
   });
   const Drawing plain = draw(before, [&](Screen& screen) {
-    test::render_reference(plain_stack, s.attribute_table, s.line_starts, s.top_index,
-                           s.window_buffer, s.column_offset, screen);
+    test::render_reference(plain_stack, s.attributes.attribute_table, s.window.line_starts,
+                           s.top_index, s.window.window_buffer, s.column_offset, screen);
     return plain_stack.at(0);
   });
   ASSERT_EQ(fast.error, plain.error);
   if (fast.error != 0) return;  // what is on the page when an error breaks off is not fixed
   ASSERT_EQ(first_difference(fast.screen, plain.screen), "");
   ASSERT_EQ(fast.stack_pointer, plain.stack_pointer);
-  ASSERT_EQ(fast_stack.at(1), 32);
+  ASSERT_EQ(fast_attributes.attribute_stack.at(1), 32);
 }
 
 // Bytes that make documents: printable runs of every length around the 16-byte steps, every
@@ -147,11 +147,11 @@ TEST(RenderDifferential, MadeDocumentsAtEveryScroll) {
   std::mt19937 random(1);
   for (const std::string& doc : made_documents()) {
     for (int mode : {3, 7}) {
-      test::Viewer v(mode);
+      test::ViewerFixture v(mode);
       v.load_document(doc);
       Screen before;
       fill_screen(before, random);
-      const int entries = v.s.complete_lines + 1;
+      const int entries = v.s.window.complete_lines + 1;
       for (int top = 1; top <= entries; top += 1 + entries / 40) {
         v.s.top_index = static_cast<int16_t>(top);
         for (int offset = -1; offset <= 100; ++offset) {
@@ -167,20 +167,21 @@ TEST(RenderDifferential, MadeDocumentsAtEveryScroll) {
 TEST(RenderDifferential, RandomDocumentsTablesAndLineStarts) {
   std::mt19937 random(20261222);
   for (int round = 0; round < 600; ++round) {
-    test::Viewer v(round % 2 == 0 ? 3 : 7);
+    test::ViewerFixture v(round % 2 == 0 ? 3 : 7);
     const std::size_t size =
         round % 10 == 0 ? std::size_t(window_size) : 1 + random() % (round % 3 == 0 ? 30000 : 3000);
     v.load_document(random_document(random, size));
-    State& s = v.s;
+    Viewer& s = v.s;
     if (round % 4 == 1)  // any attribute words, some of them 0, some with a high byte
       for (int i = 0; i <= 33; ++i)
-        s.attribute_table.at(i) = static_cast<int16_t>(random() % 3 == 0 ? 0 : random());
+        s.attributes.attribute_table.at(i) = static_cast<int16_t>(random() % 3 == 0 ? 0 : random());
     if (round % 9 == 2)  // line starts that no indexing would give
       for (int i = 1; i <= 60; ++i)
-        s.line_starts.at(i) = static_cast<uint16_t>(random() % 3 == 0 ? random() : random() % 400);
+        s.window.line_starts.at(i) =
+            static_cast<uint16_t>(random() % 3 == 0 ? random() : random() % 400);
     Screen before;
     fill_screen(before, random);
-    const int entries = s.complete_lines + 1;
+    const int entries = s.window.complete_lines + 1;
     for (int draw = 0; draw < 12; ++draw) {
       s.top_index = static_cast<int16_t>(draw == 11 ? line_table_size - 22 + int(random() % 4)
                                                     : 1 + int(random() % unsigned(entries)));

@@ -2,7 +2,7 @@
 // A plain, slow drawing of the page, cell by cell, written from the page's rules as the viewer
 // keeps them (rows exactly 80 cells, a VT after shown text ends the row's output, an FF after
 // shown text writes on in the row's remaining cells). The tests hold the fast renderer to it.
-#include "driver/state.h"
+#include "viewer/viewer.h"
 
 namespace ziruda::test {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cursor.h"
 #include "document/line_index.h"
 #include "page_fixture.h"
 #include "support/screen_text.h"
@@ -146,10 +147,10 @@ std::string describe(const std::vector<Cell>& cells) {
   return chars + "\n" + attributes;
 }
 
-void render(test::Viewer& v) {
-  State& s = v.s;
-  render_page(s.attribute_stack, s.attribute_table, s.line_starts, s.top_index, s.window_buffer,
-              s.column_offset, s.video_segment, v.screen());
+void render(test::ViewerFixture& v) {
+  Viewer& s = v.s;
+  render_page(s.window.window_buffer, s.window.line_starts, s.top_index, s.column_offset,
+              s.attributes, v.screen());
 }
 
 class RenderCases : public ::testing::TestWithParam<int> {};  // the display mode: 3 or 7
@@ -157,7 +158,7 @@ class RenderCases : public ::testing::TestWithParam<int> {};  // the display mod
 TEST_P(RenderCases, RowsCellsAndIndicator) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
-    test::Viewer v(GetParam());
+    test::ViewerFixture v(GetParam());
     v.load_document(c.document);
     v.s.column_offset = static_cast<int16_t>(c.column_offset);
     v.s.top_index = static_cast<int16_t>(c.top_index);
@@ -165,7 +166,7 @@ TEST_P(RenderCases, RowsCellsAndIndicator) {
     const Screen& screen = v.screen();
     for (int r = 0; r < page_rows; ++r) {
       const Row expected = r < static_cast<int>(c.rows.size()) ? c.rows[r] : Row{blanks(80)};
-      const std::vector<Cell> want = cells_of(expected, v.s.attribute_table);
+      const std::vector<Cell> want = cells_of(expected, v.s.attributes.attribute_table);
       ASSERT_EQ(want.size(), 80u) << "bad case row " << r + 2;
       EXPECT_EQ(describe(cells_of(screen, r + 2)), describe(want)) << "row " << r + 2;
     }
@@ -182,37 +183,37 @@ TEST(Render, FullStackDropsFurtherPushes) {
   std::string line;
   for (int i = 0; i < 79; ++i) line += static_cast<char>(i % 2 == 0 ? 1 : 2);
   line += "\x03z\x01y\r\n";
-  test::Viewer v(3);
+  test::ViewerFixture v(3);
   v.load_document(line);
   render(v);
-  const auto& table = v.s.attribute_table;
+  const auto& table = v.s.attributes.attribute_table;
   EXPECT_EQ(v.screen().cell(2, 1), (Cell{'z', static_cast<uint8_t>(table.at(1))}));
   EXPECT_EQ(v.screen().cell(2, 2), (Cell{'y', static_cast<uint8_t>(table.at(2))}));
-  EXPECT_EQ(v.s.attribute_stack.at(1), 32);
+  EXPECT_EQ(v.s.attributes.attribute_stack.at(1), 32);
 }
 
 TEST(Render, AnEntryWithOnlyAHighByteIsStillAnAttributeCode) {
   // Only the low byte reaches the screen, but the whole entry says whether the code toggles:
   // entry 100h opens attribute 00h, which stays open for the rest of the row.
-  test::Viewer v(3);
+  test::ViewerFixture v(3);
   v.load_document(
       "a\x05"
       "b\r\n");
-  v.s.attribute_table.at(5) = 0x100;
+  v.s.attributes.attribute_table.at(5) = 0x100;
   render(v);
   EXPECT_EQ(v.screen().cell(2, 2), (Cell{'b', 0x00}));
 }
 
 TEST(Render, StackPointerIsAByteOffsetLeftAtTheLastRow) {
-  test::Viewer v(3);
+  test::ViewerFixture v(3);
   v.load_document("a\r\n");
-  v.s.attribute_stack.at(0) = 77;
+  v.s.attributes.attribute_stack.at(0) = 77;
   render(v);
-  EXPECT_EQ(v.s.attribute_stack.at(0), 2);  // the last row had no open code
+  EXPECT_EQ(v.s.attributes.attribute_stack.at(0), 2);  // the last row had no open code
 }
 
 TEST(Render, OnlyThePageRowsAndTheIndicatorAreWritten) {
-  test::Viewer v(7);
+  test::ViewerFixture v(7);
   v.load_document("x\r\n");
   Screen& screen = v.screen();
   screen.clear(0xEE);
@@ -223,37 +224,23 @@ TEST(Render, OnlyThePageRowsAndTheIndicatorAreWritten) {
   EXPECT_EQ(screen.cursor_row, 26);
 }
 
-TEST(Render, AnUnknownSegmentRaisesFive) {
-  test::Viewer v(3);
-  v.load_document("x\r\n");
-  v.s.video_segment = 0xA000;
-  try {
-    render(v);
-    FAIL() << "no error raised";
-  } catch (const RaisedError& e) {
-    EXPECT_EQ(e.error_number, 5);
-  }
-}
-
-// Any bytes, any scroll, any top line of the window: all 23 rows are drawn in full, from the
-// table's attributes, and nothing outside them changes but the indicator.
 TEST(Render, EveryByteSoupDrawsExactlyTheTwentyThreeRows) {
   std::mt19937 random(20261222);
   const uint8_t soup[] = {0, 0, 9, 10, 10, 11, 12,  13,  13,  15,
                           1, 2, 3, 7,  31, 26, 'a', 'b', ' ', 200};
   for (int round = 0; round < 400; ++round) {
-    test::Viewer v(round % 2 == 0 ? 3 : 7);
+    test::ViewerFixture v(round % 2 == 0 ? 3 : 7);
     std::string doc(1 + random() % 3000, ' ');
     for (char& ch : doc) ch = static_cast<char>(soup[random() % sizeof soup]);
     if (round % 5 == 0) doc.assign(1 + random() % 3000, 'w');  // one very long line
     v.load_document(doc);
-    State& s = v.s;
-    const int entries = s.complete_lines + 1;
+    Viewer& s = v.s;
+    const int entries = s.window.complete_lines + 1;
     s.top_index = static_cast<int16_t>(1 + random() % entries);
     s.column_offset = static_cast<int16_t>(random() % 4 == 0 ? 0 : random() % 200);
     if (round % 7 == 0) s.column_offset = 32767;
     if (round % 11 == 0)  // line starts that no indexing would give
-      for (int i = 1; i <= 40; ++i) s.line_starts.at(i) = static_cast<uint16_t>(random());
+      for (int i = 1; i <= 40; ++i) s.window.line_starts.at(i) = static_cast<uint16_t>(random());
     Screen& screen = v.screen();
     screen.clear(0xEE);
     render(v);
@@ -262,7 +249,7 @@ TEST(Render, EveryByteSoupDrawsExactlyTheTwentyThreeRows) {
     for (int c = 1; c <= 80; ++c) ASSERT_EQ(screen.cell(25, c), (Cell{' ', 0xEE}));
     for (int r = 2; r <= 24; ++r)
       for (int c = 1; c <= 80; ++c) ASSERT_NE(screen.cell(r, c).attribute, 0xEE) << r << "," << c;
-    const int pointer = s.attribute_stack.at(0);
+    const int pointer = s.attributes.attribute_stack.at(0);
     ASSERT_TRUE(pointer >= 2 && pointer <= 160 && pointer % 2 == 0) << pointer;
   }
 }

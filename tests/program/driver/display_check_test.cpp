@@ -1,12 +1,12 @@
-#include "driver/display_check.h"
+#include "program/display_check.h"
 
 #include <gtest/gtest.h>
 
 #include "console/scripted_device.h"
-#include "driver/attribute_sets.h"
-#include "driver/startup.h"
+#include "program/startup.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
+#include "viewer/attribute_sets.h"
 
 namespace ziruda {
 namespace {

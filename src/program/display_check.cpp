@@ -1,4 +1,4 @@
-#include "driver/display_check.h"
+#include "program/display_check.h"
 
 #include "reporting/centred.h"
 
@@ -8,13 +8,13 @@ ModeOutcome classify_mode(int mode) {
   switch (mode) {
     case 0:
     case 1:
-      return {ModeKind::forty_columns, 0, 0};
+      return {ModeKind::forty_columns, 0, ColourScheme::plain};
     case 2:
-      return {ModeKind::accepted, colour_segment, 0};
+      return {ModeKind::accepted, colour_segment, ColourScheme::plain};
     case 3:
-      return {ModeKind::accepted, colour_segment, 2};
+      return {ModeKind::accepted, colour_segment, ColourScheme::colour};
     case 7:
-      return {ModeKind::accepted, mono_segment, 0};
+      return {ModeKind::accepted, mono_segment, ColourScheme::plain};
     case 4:
     case 5:
     case 6:
@@ -25,9 +25,9 @@ ModeOutcome classify_mode(int mode) {
     case 14:
     case 15:
     case 16:
-      return {ModeKind::graphics, 0, 0};
+      return {ModeKind::graphics, 0, ColourScheme::plain};
     default:
-      return {ModeKind::unsupported, 0, 0};
+      return {ModeKind::unsupported, 0, ColourScheme::plain};
   }
 }
 
@@ -42,21 +42,21 @@ std::string_view refusal_message(ModeKind kind) {
   }
 }
 
-void check_display_mode(State& s) {
-  Console& con = s.console;
+Display check_display_mode(Console& con) {
   const int mode = con.read_video_mode();
-  s.video_mode = static_cast<int16_t>(mode & 0xFF);
-  const ModeOutcome outcome = classify_mode(s.video_mode);
+  Display display;
+  display.video_mode = static_cast<int16_t>(mode & 0xFF);
+  const ModeOutcome outcome = classify_mode(display.video_mode);
   if (outcome.kind == ModeKind::accepted) {
-    s.video_segment = outcome.video_segment;
-    s.colour_scheme = outcome.colour_scheme;
-    return;
+    display.video_segment = outcome.video_segment;
+    display.colour_scheme = outcome.colour_scheme;
+    return display;
   }
   con.beep();
-  con.set_colours(7, 4);
+  use_colours(con, colours::refusal);
   print_centred(con, 11, refusal_message(outcome.kind));
   con.position_cursor(24, 1);
-  con.set_colours(7, 0);
+  use_colours(con, colours::screen);
   con.end(exit_status::refused_display);
 }
 

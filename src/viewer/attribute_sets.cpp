@@ -1,4 +1,4 @@
-#include "driver/attribute_sets.h"
+#include "viewer/attribute_sets.h"
 
 namespace ziruda {
 
@@ -19,5 +19,10 @@ const AttributeSet colour_attribute_set = {
     0x07, 0x0F,                                      // text, fill
 };
 // clang-format on
+
+void PageAttributes::load(const AttributeSet& set) {
+  for (int i = 0; i <= 33; ++i) attribute_table.at(i) = set[static_cast<std::size_t>(i)];
+  attribute_stack.at(1) = 32;
+}
 
 }  // namespace ziruda

@@ -1,4 +1,4 @@
-#include "document/file_routines.h"
+#include "document/document_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,13 +9,13 @@
 
 #include <cerrno>
 #include <limits>
+#include <utility>
+
+#include "base/errors.h"
 
 namespace ziruda {
 
 namespace {
-
-constexpr int32_t not_found = -1;
-constexpr int32_t cannot_open = -65536;
 
 // Opens read-only. O_NONBLOCK keeps a FIFO of that name from stopping the program; the file
 // kind is checked right after.
@@ -33,20 +33,15 @@ bool same_name_ignoring_case(const char* a, const std::string& b) {
   return a[i] == '\0' && i == b.size();
 }
 
-// The entry of the current directory that matches `name` without regard to case, or "" for
-// none; `ambiguous` tells that more than one does.
-std::string match_ignoring_case(const std::string& name, bool& ambiguous) {
-  ambiguous = false;
-  std::string match;
-  DIR* dir = ::opendir(".");
-  if (dir == nullptr) return match;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!same_name_ignoring_case(entry->d_name, name)) continue;
-    if (!match.empty()) ambiguous = true;
-    match = entry->d_name;
-  }
+// The entries of `folder` that match `name` without regard to case.
+std::vector<std::string> matches_ignoring_case(const std::string& folder, const std::string& name) {
+  std::vector<std::string> matches;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return matches;
+  while (const dirent* entry = ::readdir(dir))
+    if (same_name_ignoring_case(entry->d_name, name)) matches.emplace_back(entry->d_name);
   ::closedir(dir);
-  return match;
+  return matches;
 }
 
 // Deny-write, as far as this system allows. Returns false when a writer holds the file.
@@ -89,43 +84,77 @@ bool no_writer_holds(int fd) {
 
 }  // namespace
 
-void open_document(int& handle, int32_t& size, const std::string& name) {
-  std::string path = name;
-  if (!path.empty() && path.back() == '\0') path.pop_back();
+OpenOutcome DocumentFile::open(std::string_view name) {
+  std::string path(name);
+  if (!path.empty() && path.back() == '\0') path.pop_back();  // a DOS-style terminated name
+  OpenOutcome outcome;
+  const auto fail = [&outcome](OpenFailure failure, int error = 0) {
+    outcome.failure = failure;
+    outcome.system_error = error;
+    return std::move(outcome);
+  };
 
   int fd = open_read_only(path);
   if (fd < 0 && errno == ENOENT) {
-    bool ambiguous = false;
-    const std::string other = match_ignoring_case(path, ambiguous);
-    if (ambiguous) {
-      size = cannot_open;
-      return;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::vector<std::string> matches = matches_ignoring_case(folder, base);
+    if (matches.size() > 1) {
+      outcome.matches = std::move(matches);
+      return fail(OpenFailure::ambiguous_name);
     }
-    if (!other.empty()) fd = open_read_only(other);
-    if (other.empty()) errno = ENOENT;
+    if (matches.empty()) return fail(OpenFailure::not_found);
+    path = folder + matches.front();
+    fd = open_read_only(path);
   }
   if (fd < 0) {
-    size = errno == ENOENT ? not_found : cannot_open;
-    return;
+    const int error = errno;
+    if (error == ENOENT) return fail(OpenFailure::not_found);  // a dangling link, say
+    return fail(OpenFailure::system_error, error);
   }
 
   struct stat info {};
-  off_t end = -1;
-  const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 &&
-                      no_writer_holds(fd) && (end = ::lseek(fd, 0, SEEK_END)) >= 0 &&
-                      end <= std::numeric_limits<int32_t>::max();
-  if (!usable) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    size = cannot_open;
-    return;
+    return fail(OpenFailure::not_a_file);
   }
-  handle = fd;
-  size = static_cast<int32_t>(end);
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return fail(OpenFailure::system_error, error);
+  }
+  if (!no_writer_holds(fd)) {
+    ::close(fd);
+    return fail(OpenFailure::held_by_writer);
+  }
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  if (end < 0 || end > std::numeric_limits<int32_t>::max()) {
+    const int error = errno;
+    ::close(fd);
+    return end < 0 ? fail(OpenFailure::system_error, error) : fail(OpenFailure::too_large);
+  }
+  outcome.file.emplace(DocumentFile(fd, static_cast<int32_t>(end), std::move(path)));
+  return outcome;
 }
 
-void seek_document(int handle, int32_t position) {
-  if (::lseek(handle, position, SEEK_SET) < 0) raise_error(error_no::io_failure);
+DocumentFile::DocumentFile(DocumentFile&& other) noexcept
+    : document_handle_(std::exchange(other.document_handle_, -1)),
+      document_size_(other.document_size_),
+      path_(std::move(other.path_)) {}
+
+DocumentFile& DocumentFile::operator=(DocumentFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    document_handle_ = std::exchange(other.document_handle_, -1);
+    document_size_ = other.document_size_;
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+DocumentFile::~DocumentFile() {
+  close();
 }
 
 int read_error_number(int err) {
@@ -167,21 +196,23 @@ void read_fully(int handle, int64_t position, uint8_t* buffer, std::size_t count
 
 }  // namespace
 
-void read_document_block(int handle, int16_t count, WindowBuffer& buffer) {
-  read_fully(handle, -1, buffer.data(), count > 0 ? static_cast<std::size_t>(count) : 0);
+void DocumentFile::read(int32_t position, uint8_t* buffer, std::size_t count) {
+  if (::lseek(document_handle_, position, SEEK_SET) < 0) raise_error(error_no::io_failure);
+  read_fully(document_handle_, -1, buffer, count);
 }
 
-void read_document_at(int handle, int32_t position, uint8_t* buffer, std::size_t count) {
+void DocumentFile::read_at(int32_t position, uint8_t* buffer, std::size_t count) {
   if (position < 0) raise_error(error_no::io_failure);
-  read_fully(handle, position, buffer, count);
+  read_fully(document_handle_, position, buffer, count);
 }
 
-void advise_sequential_reading(int handle, bool sequential) {
-  (void)::posix_fadvise(handle, 0, 0, sequential ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_NORMAL);
+void DocumentFile::advise_sequential_reading(bool sequential) {
+  (void)::posix_fadvise(document_handle_, 0, 0,
+                        sequential ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_NORMAL);
 }
 
-void close_document(int& handle) {
-  ::close(handle);
+void DocumentFile::close() {
+  if (document_handle_ >= 0) ::close(std::exchange(document_handle_, -1));
 }
 
 }  // namespace ziruda

@@ -1,4 +1,4 @@
-#include "document/file_routines.h"
+#include "document/document_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <cstring>
 #include <functional>
 
+#include "base/errors.h"
+#include "document/window_buffer.h"
 #include "support/temp_dir.h"
 
 namespace ziruda {
@@ -18,14 +20,21 @@ namespace {
 
 const std::string document_name = std::string("ZIRUDA.TXT") + '\0';
 
+// The document opened, or how it failed; the file stays open as long as the object lives.
 struct Opened {
-  int handle = 0;
-  int32_t size = 0;
+  OpenOutcome outcome;
+  int handle = -1;
+  int32_t size = -1;
+  OpenFailure failure() const { return outcome.failure; }
+  DocumentFile& file() { return *outcome.file; }
 };
 
 Opened open_here() {
-  Opened o;
-  open_document(o.handle, o.size, document_name);
+  Opened o{DocumentFile::open(document_name)};
+  if (o.outcome.file) {
+    o.handle = o.outcome.file->document_handle();
+    o.size = o.outcome.file->document_size();
+  }
   return o;
 }
 
@@ -90,35 +99,36 @@ TEST_F(FileRoutines, OpensReadOnlyPrivateAndMeasuresFromTheEnd) {
   ::close(o.handle);
 }
 
-TEST_F(FileRoutines, FailuresGiveMinusOneOnlyForAMissingFile) {
+TEST_F(FileRoutines, EachFailureToOpenNamesItsCause) {
   struct Case {
     const char* what;
     std::function<void(test::TempDir&)> make;
-    int32_t size;
+    OpenFailure failure;
   } cases[] = {
-      {"no file", [](test::TempDir&) {}, -1},
-      {"only another name", [](test::TempDir& d) { d.write("ZIRUDA.BAK", "x"); }, -1},
-      {"a dangling link", [](test::TempDir&) { (void)::symlink("gone", "ZIRUDA.TXT"); }, -1},
-      {"a directory of that name", [](test::TempDir&) { ::mkdir("ZIRUDA.TXT", 0755); }, -65536},
+      {"no file", [](test::TempDir&) {}, OpenFailure::not_found},
+      {"only another name", [](test::TempDir& d) { d.write("ZIRUDA.BAK", "x"); },
+       OpenFailure::not_found},
+      {"a dangling link", [](test::TempDir&) { (void)::symlink("gone", "ZIRUDA.TXT"); },
+       OpenFailure::not_found},
+      {"a directory of that name", [](test::TempDir&) { ::mkdir("ZIRUDA.TXT", 0755); },
+       OpenFailure::not_a_file},
       {"a FIFO of that name (and the open does not wait for a writer)",
-       [](test::TempDir&) { ::mkfifo("ZIRUDA.TXT", 0644); }, -65536},
+       [](test::TempDir&) { ::mkfifo("ZIRUDA.TXT", 0644); }, OpenFailure::not_a_file},
       {"two names that match without regard to case",
        [](test::TempDir& d) {
          d.write("ziruda.txt", "a");
          d.write("Ziruda.Txt", "b");
        },
-       -65536},
+       OpenFailure::ambiguous_name},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempDir here;
     here.enter();
     c.make(here);
-    int handle = 12345;
-    int32_t size = 0;
-    open_document(handle, size, document_name);
-    EXPECT_EQ(size, c.size);
-    EXPECT_EQ(handle, 12345);  // unchanged
+    const Opened o = open_here();
+    EXPECT_FALSE(o.outcome.file.has_value());
+    EXPECT_EQ(o.failure(), c.failure);
   }
 }
 
@@ -126,12 +136,11 @@ TEST_F(FileRoutines, ALowerCaseCopyIsFound) {
   dir.write("ziruda.txt", "abc");
   const Opened o = open_here();
   EXPECT_EQ(o.size, 3);
-  ::close(o.handle);
+  EXPECT_EQ(o.outcome.file->path(), "ziruda.txt");
   // The exact name wins over a case variant.
   dir.write("ZIRUDA.TXT", "abcdef");
   const Opened exact = open_here();
   EXPECT_EQ(exact.size, 6);
-  ::close(exact.handle);
 }
 
 TEST_F(FileRoutines, ADocumentAWriterHoldsIsRefused) {
@@ -139,7 +148,7 @@ TEST_F(FileRoutines, ADocumentAWriterHoldsIsRefused) {
   if (!leases_work(path)) GTEST_SKIP() << "this file system grants no read leases";
   {
     OtherProcess writer(path, OtherProcess::writer);
-    EXPECT_EQ(open_here().size, -65536);
+    EXPECT_EQ(open_here().failure(), OpenFailure::held_by_writer);
   }
   // Once the writer is gone the document opens, and the lease is not kept: a writer can
   // open it at once.
@@ -148,14 +157,13 @@ TEST_F(FileRoutines, ADocumentAWriterHoldsIsRefused) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
   EXPECT_GE(fd, 0) << std::strerror(errno);
   ::close(fd);
-  ::close(o.handle);
 }
 
 TEST_F(FileRoutines, TheSharedLockRefusesCooperatingWriters) {
   const std::string path = dir.write("ZIRUDA.TXT", "text\r\n");
   {
     OtherProcess locker(path, OtherProcess::exclusive_lock);
-    EXPECT_EQ(open_here().size, -65536);
+    EXPECT_EQ(open_here().failure(), OpenFailure::held_by_writer);
   }
   const Opened o = open_here();
   ASSERT_EQ(o.size, 6);
@@ -169,37 +177,32 @@ TEST_F(FileRoutines, TheSharedLockRefusesCooperatingWriters) {
   const int writer = ::open(path.c_str(), O_WRONLY);
   EXPECT_NE(::fcntl(writer, F_OFD_SETLK, &record), 0);
   ::close(writer);
-  ::close(o.handle);
 }
 
 TEST_F(FileRoutines, ReadsTheWholeCountFromThePosition) {
   std::string bytes;
   for (int i = 0; i < 70000; ++i) bytes += static_cast<char>('a' + i % 23);
   dir.write("ZIRUDA.TXT", bytes);
-  const Opened o = open_here();
+  Opened o = open_here();
   static WindowBuffer buffer;
   buffer.fill('#');
-  seek_document(o.handle, 30000);
-  read_document_block(o.handle, window_size, buffer);
+  o.file().read(30000, buffer.data(), window_size);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), bytes.substr(30000, window_size));
   buffer.fill('#');
-  seek_document(o.handle, 5);
-  read_document_block(o.handle, 3, buffer);
+  o.file().read(5, buffer.data(), 3);
   EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 4), bytes.substr(5, 3) + "#");
   // At an offset, without the file pointer, which stays where the block read left it.
   std::string at(70000, '#');
-  read_document_at(o.handle, 1, reinterpret_cast<uint8_t*>(at.data()), 69999);
+  o.file().read_at(1, reinterpret_cast<uint8_t*>(at.data()), 69999);
   EXPECT_EQ(at, bytes.substr(1) + "#");
   EXPECT_EQ(::lseek(o.handle, 0, SEEK_CUR), 8);
-  ::close(o.handle);
 }
 
 TEST_F(FileRoutines, AFileThatBecameShorterRaises62) {
   const std::string path = dir.write("ZIRUDA.TXT", std::string(50000, 'x'));
-  const Opened o = open_here();
+  Opened o = open_here();
   ASSERT_EQ(::truncate(path.c_str(), 30000), 0);
   static WindowBuffer buffer;
-  seek_document(o.handle, 20000);
   const auto expect_62 = [](const std::function<void()>& read) {
     try {
       read();
@@ -209,21 +212,22 @@ TEST_F(FileRoutines, AFileThatBecameShorterRaises62) {
       EXPECT_EQ(subsystem_of_location(e.error_location), 2u);
     }
   };
-  expect_62([&] { read_document_block(o.handle, 20000, buffer); });
-  expect_62([&] { read_document_at(o.handle, 20000, buffer.data(), 20000); });
-  expect_62([&] { read_document_at(o.handle, 40000, buffer.data(), 1); });
-  ::close(o.handle);
+  expect_62([&] { o.file().read(20000, buffer.data(), 20000); });
+  expect_62([&] { o.file().read_at(20000, buffer.data(), 20000); });
+  expect_62([&] { o.file().read_at(40000, buffer.data(), 1); });
 }
 
 TEST_F(FileRoutines, AFailedReadRaisesItsNumber) {
   const std::string path = dir.write("ZIRUDA.TXT", "abc");
   // A handle that cannot be read: the read fails (EBADF), an input/output failure.
+  Opened o = open_here();
   const int write_only = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(::dup2(write_only, o.handle), 0);
   static WindowBuffer buffer;
   const std::function<void()> reads[] = {
-      [&] { read_document_block(write_only, 3, buffer); },
-      [&] { read_document_at(write_only, 0, buffer.data(), 3); },
-      [&] { read_document_at(write_only, -1, buffer.data(), 3); },  // as a failed seek
+      [&] { o.file().read(0, buffer.data(), 3); }, [&] { o.file().read_at(0, buffer.data(), 3); },
+      [&] { o.file().read_at(-1, buffer.data(), 3); },  // as a failed seek
+      [&] { o.file().read(-1, buffer.data(), 3); },     // a failed seek
   };
   for (const auto& read : reads) {
     try {

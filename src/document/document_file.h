@@ -1,0 +1,75 @@
+#pragma once
+// The document file: the program's only direct access to it. Opened read-only, private to this
+// program as far as the system allows, and kept open until it is closed or the program ends.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ziruda {
+
+// Why a document could not be opened.
+enum class OpenFailure {
+  none,
+  not_found,       // no file of that name, nor one that matches it without regard to case
+  ambiguous_name,  // several files match it without regard to case
+  not_a_file,      // a directory, a device, a FIFO ...
+  too_large,       // more than 2^31 - 1 bytes
+  held_by_writer,  // another program has it open for writing, or holds an exclusive lock
+  system_error,    // the system refused it (permissions, ...): see system_error
+};
+
+struct OpenOutcome;
+
+class DocumentFile {
+ public:
+  // Opens `name` read-only. When no file has that exact name, the one file of its folder whose
+  // name matches it without regard to case is taken (media copied in lower case).
+  static OpenOutcome open(std::string_view name);
+
+  DocumentFile(DocumentFile&& other) noexcept;
+  DocumentFile& operator=(DocumentFile&& other) noexcept;
+  DocumentFile(const DocumentFile&) = delete;
+  DocumentFile& operator=(const DocumentFile&) = delete;
+  ~DocumentFile();
+
+  int document_handle() const { return document_handle_; }
+  int32_t document_size() const { return document_size_; }
+  // The name as it was opened (the case-insensitive match, where one was taken).
+  const std::string& path() const { return path_; }
+
+  // Positions the document at `position`, then reads exactly `count` bytes into `buffer`,
+  // taking interrupted and partial reads again. A failed seek raises 57; a read that fails
+  // raises 71 when the medium has gone away and 57 otherwise; a file that ends before `count`
+  // bytes (it became shorter) raises 62.
+  void read(int32_t position, uint8_t* buffer, std::size_t count);
+  // As read, without moving the file pointer (one system call per piece); a negative position
+  // raises 57, as a failed seek does.
+  void read_at(int32_t position, uint8_t* buffer, std::size_t count);
+  // Tells the system that the document is now read from start to end, so that it reads further
+  // ahead, or back to the usual mixed reading. Only advice: the result is not examined.
+  void advise_sequential_reading(bool sequential);
+  // Closes the document (Esc); the result is not examined.
+  void close();
+
+ private:
+  DocumentFile(int handle, int32_t size, std::string path)
+      : document_handle_(handle), document_size_(size), path_(std::move(path)) {}
+  int document_handle_ = -1;
+  int32_t document_size_ = 0;
+  std::string path_;
+};
+
+struct OpenOutcome {
+  std::optional<DocumentFile> file;  // set when the document is open
+  OpenFailure failure = OpenFailure::none;
+  int system_error = 0;              // errno of a system_error
+  std::vector<std::string> matches;  // the names of an ambiguous_name
+};
+
+// The error a failed read raises for the system's error code `err`.
+int read_error_number(int err);
+
+}  // namespace ziruda

@@ -1,0 +1,36 @@
+#include "viewer/viewer.h"
+
+namespace ziruda {
+
+Viewer::Viewer(Console& console, Window& window, ColourScheme colour_scheme,
+               const AttributeSet& set, std::string_view document_name)
+    : console(console),
+      window(window),
+      colour_scheme(colour_scheme),
+      document_name(document_name),
+      bar_text(78, ' ') {
+  attributes.load(set);
+  window.place_at_start();
+}
+
+Step Viewer::take_step(Step step) {
+  switch (step) {
+    case Step::read_window:
+      return read_window();
+    case Step::move_window:
+      return move_window();
+    case Step::move_top_to:
+      return move_top_to();
+    case Step::redraw_page:
+      return redraw_page();
+    case Step::command_loop:
+      return command_loop();
+  }
+  return Step::command_loop;
+}
+
+void Viewer::run(Step first) {
+  for (Step step = first;;) step = take_step(step);
+}
+
+}  // namespace ziruda

@@ -1,0 +1,86 @@
+#pragma once
+// The viewer: the frame, the page at its position in the document window, and the cycle of
+// steps that carries out one command after another.
+//
+// Steps that "continue with" another return the step to take next; run() takes them one after
+// another in a single loop, so a long session of keys grows no stack.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/colours.h"
+#include "console/console.h"
+#include "document/window.h"
+#include "viewer/attribute_sets.h"
+
+namespace ziruda {
+
+enum class Step { read_window, move_window, move_top_to, redraw_page, command_loop };
+
+// How read_window chooses the top line.
+enum class Reposition : int16_t {
+  keep = 0,   // the line at top_offset, moved by line_delta
+  start = 1,  // the document's first line (Home)
+  end = 2,    // the last full page (End)
+};
+
+class Viewer {
+ public:
+  // Over `window`, placed at the document's start; the frame names `document_name`.
+  Viewer(Console& console, Window& window, ColourScheme colour_scheme, const AttributeSet& set,
+         std::string_view document_name);
+  Viewer(const Viewer&) = delete;
+  Viewer& operator=(const Viewer&) = delete;
+
+  // Takes one step; returns the next.
+  Step take_step(Step step);
+  // Takes steps from `first` until the program ends (ProgramEnd) or an error is raised.
+  [[noreturn]] void run(Step first);
+
+  // The steps.
+  // Reads and indexes the window, chooses the top line by reposition_mode; continues with
+  // redraw_page.
+  Step read_window();
+  // Takes one window step toward move_direction; continues with read_window.
+  Step move_window();
+  // Makes requested_index the top line, moving the window when needed; continues with
+  // move_window or redraw_page.
+  Step move_top_to();
+  // Hides the cursor, draws the page, shows the position; continues with command_loop.
+  Step redraw_page();
+  // Discards pending keys, waits for one command and carries it out: continues with
+  // move_top_to or read_window, or ends the program (Esc).
+  Step command_loop();
+
+  // The status line (row 1) and the key legend (row 25); leaves the bar colours set and the
+  // cursor at row 25, column 80.
+  void draw_frame();
+  // The line number and the left, up and down markers.
+  void show_position();
+
+  Console& console;
+  Window& window;
+
+  // The page's position in the document.
+  int16_t top_index = 1;        // the line table entry of the top line
+  int32_t top_line_number = 1;  // its number in the document
+  int32_t top_offset = 0;       // its file offset, kept across a window step
+  int16_t requested_index = 0;  // the entry a command asks for as the top line
+  int16_t line_delta = 0;       // how far the command moves the top line
+  Direction move_direction = Direction::back;
+  Reposition reposition_mode = Reposition::keep;
+  int16_t column_offset = 0;  // the sideways scroll, 0 to 32767
+
+  // How the page and the frame look.
+  ColourScheme colour_scheme;
+  PageAttributes attributes;
+  std::string document_name;  // as the status line shows it
+  std::string bar_text;       // the work text of the bars, 78 characters
+
+ private:
+  Step go_home();
+  Step go_end();
+  [[noreturn]] void leave();
+};
+
+}  // namespace ziruda
