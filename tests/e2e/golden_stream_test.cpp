@@ -252,19 +252,20 @@ std::string escaped(const std::string& bytes) {
   return out;
 }
 
-// "" when the streams agree, else where and how they first differ.
+// "" when the streams agree, else where they first differ, with the bytes around that place.
 std::string first_difference(const std::string& expected, const std::string& actual) {
   if (expected == actual) return "";
   std::size_t at = 0;
   while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
   const std::size_t from = at < 60 ? 0 : at - 60;
-  auto excerpt = [&](const std::string& s) {
-    return from >= s.size() ? std::string("(ended)") : escaped(s.substr(from, 120));
+  auto rest = [&](const std::string& s) {
+    return at >= s.size() ? std::string("(the stream ends here)") : escaped(s.substr(at, 60));
   };
   std::ostringstream out;
   out << "the streams first differ at byte " << at << " (golden " << expected.size()
-      << " bytes, this run " << actual.size() << ")\n  bytes from " << from
-      << ":\n  golden:   " << excerpt(expected) << "\n  this run: " << excerpt(actual);
+      << " bytes, this run " << actual.size()
+      << ")\n  before it:        " << escaped(expected.substr(from, at - from))
+      << "\n  golden from it:   " << rest(expected) << "\n  this run from it: " << rest(actual);
   return out.str();
 }
 
@@ -308,7 +309,9 @@ TEST_P(GoldenStream, TheProgramWritesTheSameBytes) {
     std::stringstream expected;
     expected << in.rdbuf();
     const std::string difference = first_difference(expected.str(), actual);
-    ASSERT_EQ(difference, "") << c.name << " (round " << round + 1 << "): " << difference;
+    if (!difference.empty())
+      FAIL() << c.name << " (round " << round + 1 << "): " << difference << "\n  (rewrite "
+             << golden_path(c) << " with ZIRUDA_UPDATE_GOLDEN=1 if the change is meant)";
   }
 }
 
