@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,11 +163,11 @@ const std::vector<Case>& cases() {
 // Nothing else varies: every key waits for the program to settle, the tones here are each one
 // due at once, and the terminal's answers to the program's queries never reach the stream.
 std::string normalised(std::string stream) {
-  const std::string counter = " at Counter ";
+  const std::string counter = " at Counter";
   for (std::size_t at = stream.find(counter); at != std::string::npos;
        at = stream.find(counter, at + 1)) {
     std::size_t i = at + counter.size();
-    if (i < stream.size() && stream[i] == '-') ++i;
+    if (i < stream.size() && (stream[i] == ' ' || stream[i] == '-')) ++i;  // the sign
     for (; i < stream.size() && stream[i] >= '0' && stream[i] <= '9'; ++i) stream[i] = '#';
   }
   return stream;
