@@ -103,18 +103,15 @@ void index_lines(int16_t count, int16_t& line_total, LineTable& line_starts, int
   for (int i = 0; i < page_rows; ++i) line_starts[out + i] = static_cast<uint16_t>(end);
 }
 
-void find_line_index(int16_t& index, int32_t position, const LineTable& line_starts, int32_t base,
-                     int last) {
-  index = 0;
+std::optional<int16_t> find_line_index(int32_t position, const LineTable& line_starts, int32_t base,
+                                       int last) {
   const int stop = last < line_table_size ? last : line_table_size;
   for (int i = 1; i <= stop; ++i) {
     const int32_t start = base + static_cast<int32_t>(line_starts[i]);
-    if (start == position) {
-      index = static_cast<int16_t>(i);
-      return;
-    }
-    if (start > position) return;
+    if (start == position) return static_cast<int16_t>(i);
+    if (start > position) break;
   }
+  return std::nullopt;
 }
 
 }  // namespace ziruda

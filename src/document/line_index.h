@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "document/window_buffer.h"
 
@@ -22,11 +23,11 @@ namespace ziruda {
 void index_lines(int16_t count, int16_t& line_total, LineTable& line_starts, int first,
                  WindowBuffer& buffer);
 
-// The smallest index i of 1 to `last` for which base + line_starts(i) equals position, or 0
-// when there is none. The entries are in ascending order, so the search ends at the first one
-// beyond `position`; it never looks past entry `last` (the last end marker).
-void find_line_index(int16_t& index, int32_t position, const LineTable& line_starts, int32_t base,
-                     int last);
+// The smallest index i of 1 to `last` for which base + line_starts(i) equals position, if there
+// is one. The entries are in ascending order, so the search ends at the first one beyond
+// `position`; it never looks past entry `last` (the last end marker).
+std::optional<int16_t> find_line_index(int32_t position, const LineTable& line_starts, int32_t base,
+                                       int last);
 
 // True when `bytes` holds a VT or FF.
 bool holds_join_mark(const uint8_t* bytes, std::size_t count);

@@ -159,10 +159,9 @@ int32_t Window::start_of_line_after(int32_t from, int64_t lines, int32_t limit) 
 }
 
 Window::Found Window::find_line(int32_t top_offset, int64_t saved_number, int64_t line_delta) {
-  int16_t found = 0;
-  find_line_index(found, top_offset, line_starts, window_start, complete_lines + 24);
-  if (found >= 1 && found <= complete_lines + 1)
-    return {found + line_delta, saved_number + line_delta};
+  const auto found = find_line_index(top_offset, line_starts, window_start, complete_lines + 24);
+  if (found && *found <= complete_lines + 1)
+    return {*found + line_delta, saved_number + line_delta};
   return find_by_number(top_offset, saved_number, saved_number + line_delta);
 }
 

@@ -171,15 +171,12 @@ TEST(FindLineIndex, FindsTheLowestEqualEntryAndStopsAtTheLastEndMarker) {
     int16_t index;
   } cases[] = {{1000, 1}, {1010, 2}, {1020, 3}, {1030, 4}, {1005, 0}, {999, 0}, {1050, 0}};
   for (const Case& c : cases) {
-    int16_t index = -1;
-    find_line_index(index, c.position, table, 1000, 27);
-    EXPECT_EQ(index, c.index) << "position " << c.position;
+    EXPECT_EQ(find_line_index(c.position, table, 1000, 27).value_or(0), c.index)
+        << "position " << c.position;
   }
   // Entries as unsigned 16-bit numbers: an offset of 40000 is found.
   table.at(2) = 40000;
-  int16_t index = -1;
-  find_line_index(index, 100000 + 40000, table, 100000, 3);
-  EXPECT_EQ(index, 2);
+  EXPECT_EQ(find_line_index(100000 + 40000, table, 100000, 3), int16_t{2});
 }
 
 }  // namespace
