@@ -115,6 +115,168 @@ inline void fill(uint8_t* row, int from, uint8_t character, unsigned attribute) 
 
 #endif
 
+// The page as it is drawn: where the reading stands in the window, the attribute in force, the
+// codes on the stack. One object draws one page, row by row.
+class PageDrawer {
+ public:
+  PageDrawer(const WindowBuffer& window_buffer, const LineTable& line_starts, int16_t top_index,
+             int16_t column_offset, PageAttributes& attributes)
+      : text_(window_buffer.data()),
+        line_starts_(line_starts),
+        stack_(attributes.attribute_stack),
+        start_skip_(column_offset > 0 ? column_offset : writing),
+        k_(top_index) {
+    const Table<int16_t, 0, 33>& table = attributes.attribute_table;
+    for (int i = 0; i <= 33; ++i) look_[i] = static_cast<uint8_t>(table[i]);
+    for (int i = 0; i < 32; ++i) is_code_[i] = table[i] != 0;
+    stack_[1] = text_code;
+  }
+
+  // Draws the 80 cells of `row`, from the line table entry it has come to.
+  void draw_row(uint8_t* row);
+  // After the last row: the stack pointer for the next page, and whether a line was cut.
+  void finish() { stack_[0] = static_cast<int16_t>(top_ * 2); }
+  bool cut() const { return cut_; }
+
+ private:
+  // The next line table entry: its bytes up to, not including, its line break.
+  void start_line();
+  // The row's state at its start, and again after a hidden joined line break.
+  void start_row();
+  // Takes the printable run from p_ on as the row's mode asks; true when the row is done
+  // with this line's bytes or a control code comes next.
+  bool take_run(uint8_t* row);
+  // Acts on the control code at p_; true when it ends the row.
+  bool take_control_code(uint8_t* row);
+
+  const uint8_t* const text_;
+  const LineTable& line_starts_;
+  Table<int16_t, 0, 80>& stack_;
+  const int start_skip_;
+  uint8_t look_[34];  // only the low byte of an entry reaches the screen
+  bool is_code_[32];  // the whole entry tells an attribute code: 100h is one, drawn in 00h
+
+  int top_ = 1;  // the element on top; element 0 gets it back as a byte offset
+  int k_;        // the line table entry being drawn
+  int p_ = 0;    // the next byte of the line
+  int end_ = 0;  // the end of the line's bytes
+  bool new_entry_ = true;
+  bool cut_ = false;
+  bool double_rule_ = false;
+
+  // The row being drawn.
+  int out_ = 0;  // byte offset of the next cell in the row
+  // Held in a full register's width: a spilled byte reread as a vector lane stalls the run.
+  unsigned attribute_ = 0;
+  int skip_ = writing;
+  bool met_text_ = false;  // a printable byte was written or scrolled past on this row
+};
+
+void PageDrawer::start_line() {
+  new_entry_ = false;
+  p_ = line_starts_.at(k_);
+  end_ = line_starts_.at(k_ + 1);
+  if (end_ > window_size) end_ = window_size;
+  // The row stops before the line break: its LF, and a CR before that LF. A line without a
+  // break (a document's last line) is shown whole.
+  if (end_ > p_ && text_[end_ - 1] == '\n') {
+    --end_;
+    if (end_ > p_ && text_[end_ - 1] == '\r') --end_;
+  }
+}
+
+void PageDrawer::start_row() {
+  top_ = 1;
+  attribute_ = look_[text_code];
+  skip_ = start_skip_;
+}
+
+void PageDrawer::draw_row(uint8_t* row) {
+  if (new_entry_) start_line();
+  out_ = 0;
+  start_row();
+  met_text_ = false;
+  for (;;) {
+    if (p_ >= end_) {
+      fill(row, out_, ' ', look_[fill_code]);
+      ++k_;
+      new_entry_ = true;
+      return;
+    }
+    if (!take_run(row)) continue;
+    if (take_control_code(row)) return;
+  }
+}
+
+bool PageDrawer::take_run(uint8_t* row) {
+  const int left = end_ - p_;
+  if (skip_ == writing) {
+    if (out_ == row_bytes) {
+      // Cut: the rest of this physical line stays off the screen, but a line joined after it
+      // still gets its row.
+      cut_ = true;
+      skip_ = hidden;
+      return false;
+    }
+    const int room = (row_bytes - out_) / 2;
+    const int limit = left < room ? left : room;
+    const int run = write_run(row + out_, text_, p_, limit, attribute_);
+    p_ += run;
+    out_ += 2 * run;
+    if (run > 0) met_text_ = true;
+    return run != limit;  // else the line's end or the row's end comes first
+  }
+  const int run = count_run(text_, p_, left);
+  if (skip_ > 0) {
+    if (run >= skip_) {
+      p_ += skip_;  // the byte that brings the count to 0 is not shown
+      skip_ = writing;
+      met_text_ = true;
+      return false;
+    }
+    skip_ -= run;
+    if (run > 0) met_text_ = true;
+  }
+  p_ += run;
+  return run != left;
+}
+
+bool PageDrawer::take_control_code(uint8_t* row) {
+  const uint8_t byte = text_[p_++];
+  if (byte == nul) {
+    // A joined line break: the line goes on on the next row.
+    if (p_ < end_ && text_[p_] == nul) ++p_;
+    if (skip_ == writing) {
+      fill(row, out_, double_rule_ ? cp437::double_rule : cp437::thin_rule, attribute_);
+      double_rule_ = false;
+      return true;
+    }
+    if (met_text_) {
+      fill(row, out_, ' ', look_[fill_code]);
+      return true;
+    }
+    // Hidden from its start: the joined line takes this row.
+    start_row();
+    return false;
+  }
+  if (byte == vt) {
+    skip_ = hidden;
+    return false;
+  }
+  if (byte == ff) {
+    skip_ = writing;  // a rule line is not shifted by the scroll
+    if (p_ < end_ && text_[p_] == si) double_rule_ = true;
+  }
+  if (!is_code_[byte]) return false;  // TAB and the other codes without an attribute
+  if (byte == stack_[top_]) {
+    --top_;
+  } else if (top_ < stack_top) {
+    stack_[++top_] = byte;
+  }  // a full stack drops the push
+  attribute_ = look_[stack_[top_]];
+  return false;
+}
+
 }  // namespace
 
 // Every row is exactly 80 cells, so rows never drift off their boundaries and nothing reaches
@@ -126,133 +288,18 @@ inline void fill(uint8_t* row, int from, uint8_t character, unsigned attribute) 
 // byte.
 void render_page(const WindowBuffer& window_buffer, const LineTable& line_starts, int16_t top_index,
                  int16_t column_offset, PageAttributes& attributes, Screen& screen) {
-  const Table<int16_t, 0, 33>& attribute_table = attributes.attribute_table;
-  Table<int16_t, 0, 80>& attribute_stack = attributes.attribute_stack;
   uint8_t* const page = screen.bytes.data();
-  const uint8_t* const text = window_buffer.data();
-
-  uint8_t look[34];  // only the low byte of an entry reaches the screen
-  bool is_code[32];  // the whole entry tells an attribute code: 100h is one, drawn in 00h
-  for (int i = 0; i <= 33; ++i) look[i] = static_cast<uint8_t>(attribute_table[i]);
-  for (int i = 0; i < 32; ++i) is_code[i] = attribute_table[i] != 0;
-  const int start_skip = column_offset > 0 ? column_offset : writing;
-  const uint8_t blank_attribute = look[fill_code];
+  PageDrawer drawer(window_buffer, line_starts, top_index, column_offset, attributes);
   alignas(16) uint8_t last_row[row_bytes + spill];
+  for (int row_byte = first_row_byte; row_byte < last_row_byte; row_byte += row_bytes)
+    drawer.draw_row(page + row_byte);
+  drawer.draw_row(last_row);
+  std::memcpy(page + last_row_byte, last_row, row_bytes);
+  drawer.finish();
 
-  attribute_stack[1] = text_code;
-  int top = 1;  // the element on top; element 0 gets it back as a byte offset
-  int k = top_index;
-  int p = 0;
-  int end = 0;
-  bool new_entry = true;
-  bool cut = false;
-  bool double_rule = false;
-
-  for (int row_byte = first_row_byte; row_byte <= last_row_byte; row_byte += row_bytes) {
-    uint8_t* const row = row_byte == last_row_byte ? last_row : page + row_byte;
-    if (new_entry) {
-      new_entry = false;
-      p = line_starts.at(k);
-      end = line_starts.at(k + 1);
-      if (end > window_size) end = window_size;
-      // The row stops before the line break: its LF, and a CR before that LF. A line without
-      // a break (a document's last line) is shown whole.
-      if (end > p && text[end - 1] == '\n') {
-        --end;
-        if (end > p && text[end - 1] == '\r') --end;
-      }
-    }
-
-    int out = 0;  // byte offset of the next cell in the row
-    top = 1;
-    // Held in a full register's width: a spilled byte reread as a vector lane stalls the run.
-    unsigned attribute = look[text_code];
-    int skip = start_skip;
-    bool met_text = false;  // a printable byte was written or scrolled past on this row
-
-    for (;;) {
-      if (p >= end) {
-        fill(row, out, ' ', blank_attribute);
-        ++k;
-        new_entry = true;
-        break;
-      }
-      const int left = end - p;
-      if (skip == writing) {
-        if (out == row_bytes) {
-          // Cut: the rest of this physical line stays off the screen, but a line joined after
-          // it still gets its row.
-          cut = true;
-          skip = hidden;
-          continue;
-        }
-        const int room = (row_bytes - out) / 2;
-        const int limit = left < room ? left : room;
-        const int run = write_run(row + out, text, p, limit, attribute);
-        p += run;
-        out += 2 * run;
-        if (run > 0) met_text = true;
-        if (run == limit) continue;  // the line's end or the row's end comes first
-      } else {
-        const int run = count_run(text, p, left);
-        if (skip > 0) {
-          if (run >= skip) {
-            p += skip;  // the byte that brings the count to 0 is not shown
-            skip = writing;
-            met_text = true;
-            continue;
-          }
-          skip -= run;
-          if (run > 0) met_text = true;
-        }
-        p += run;
-        if (run == left) continue;
-      }
-
-      // A control code.
-      const uint8_t byte = text[p++];
-      if (byte == nul) {
-        // A joined line break: the line goes on on the next row.
-        if (p < end && text[p] == nul) ++p;
-        if (skip == writing) {
-          fill(row, out, double_rule ? cp437::double_rule : cp437::thin_rule, attribute);
-          double_rule = false;
-          break;
-        }
-        if (met_text) {
-          fill(row, out, ' ', blank_attribute);
-          break;
-        }
-        // Hidden from its start: the joined line takes this row.
-        top = 1;
-        attribute = look[text_code];
-        skip = start_skip;
-        continue;
-      }
-      if (byte == vt) {
-        skip = hidden;
-        continue;
-      }
-      if (byte == ff) {
-        skip = writing;  // a rule line is not shifted by the scroll
-        if (p < end && text[p] == si) double_rule = true;
-      }
-      if (!is_code[byte]) continue;  // TAB and the other codes without an attribute
-      if (byte == attribute_stack[top]) {
-        --top;
-      } else if (top < stack_top) {
-        attribute_stack[++top] = byte;
-      }  // a full stack drops the push
-      attribute = look[attribute_stack[top]];
-    }
-
-    if (row == last_row) std::memcpy(page + last_row_byte, last_row, row_bytes);
-  }
-
-  attribute_stack[0] = static_cast<int16_t>(top * 2);
-  page[indicator_byte] = cut ? cp437::right_arrow : ' ';
+  page[indicator_byte] = drawer.cut() ? cp437::right_arrow : ' ';
   page[indicator_byte + 1] =
-      cut ? colours::cut_indicator_attribute : colours::no_cut_indicator_attribute;
+      drawer.cut() ? colours::cut_indicator_attribute : colours::no_cut_indicator_attribute;
 }
 
 }  // namespace ziruda
