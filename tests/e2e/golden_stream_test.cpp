@@ -37,7 +37,7 @@ constexpr const char *home = "\x1b[H", *end = "\x1b[F", *page_up = "\x1b[5~",
 struct Action {
   enum Kind {
     key,          // send `text` (the last Esc or key of a run is followed by the wait for the end)
-    resize,       // the terminal becomes `rows` x `columns`
+    resize,       // the terminal becomes `rows` x `columns` (another size than before)
     stop_resume,  // Ctrl+Z from the shell's side (SIGTSTP), then the shell's fg (SIGCONT)
     cut_short,    // the document loses all but its first 32767 bytes
   } kind;
@@ -180,6 +180,28 @@ bool stopped(pid_t pid) {
   return state == "T";
 }
 
+// The bytes the program has read so far, from files and the terminal alike.
+long long bytes_read(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string field;
+  long long value = -1;
+  while (in >> field >> value)
+    if (field == "rchar:") return value;
+  return -1;
+}
+
+// Sends `key` and waits until the program has read it and settled. The settling alone is not
+// enough: a key on its way through the terminal's line discipline is not yet counted as
+// pending, so a busy machine could otherwise see the program calm before the key reached it,
+// and the next key would come with it, in one read.
+void press_and_settle(PtyProgram& p, const std::string& key) {
+  const long long before = bytes_read(p.pid());
+  p.send(key);
+  p.wait_until([&] { return bytes_read(p.pid()) >= before + (long long)key.size(); },
+               PtyProgram::default_deadline, "the program to read the key");
+  p.settle();
+}
+
 // Waits for output beyond `before`, then for the program to settle.
 void settle_after(PtyProgram& p, std::size_t before, const std::string& what) {
   p.wait_until([&] { return p.output().size() > before; }, PtyProgram::default_deadline, what);
@@ -207,11 +229,15 @@ std::string run(const Case& c, const TempDir& dir) {
     const std::size_t before = p.output().size();
     switch (a.kind) {
       case Action::key:
-        p.send(a.text);
-        if (!last) p.settle();
+        if (last)
+          p.send(a.text);
+        else
+          press_and_settle(p, a.text);
         break;
       case Action::resize:
-        p.resize(a.rows, a.columns);
+        // The kernel's signal alone: with the harness's own as well, the program may take
+        // the two as one resize or as two, and repaint once or twice.
+        p.resize(a.rows, a.columns, false);
         settle_after(p, before, "the repaint after the resize");
         break;
       case Action::stop_resume:
@@ -310,9 +336,15 @@ TEST_P(GoldenStream, TheProgramWritesTheSameBytes) {
     std::stringstream expected;
     expected << in.rdbuf();
     const std::string difference = first_difference(expected.str(), actual);
-    if (!difference.empty())
+    if (!difference.empty()) {
+      const std::string kept =
+          std::string(ZIRUDA_BINARY_DIR) + "/golden_stream_" + c.name + ".failed.bin";
+      std::ofstream(kept, std::ios::binary) << actual;
       FAIL() << c.name << " (round " << round + 1 << "): " << difference << "\n  (rewrite "
-             << golden_path(c) << " with ZIRUDA_UPDATE_GOLDEN=1 if the change is meant)";
+             << golden_path(c)
+             << " with ZIRUDA_UPDATE_GOLDEN=1 if the change is meant; this run's stream is in "
+             << kept << ")";
+    }
   }
 }
 

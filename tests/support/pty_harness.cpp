@@ -332,13 +332,13 @@ void PtyProgram::send(std::string_view bytes) {
   }
 }
 
-void PtyProgram::resize(int rows, int columns) {
+void PtyProgram::resize(int rows, int columns, bool own_signal) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(columns);
   vterm_set_size(vt_, rows, columns);
   ioctl(master_, TIOCSWINSZ, &ws);
-  ::kill(pid_, SIGWINCH);  // also when the size stays the same
+  if (own_signal) ::kill(pid_, SIGWINCH);  // also when the size stays the same
 }
 
 void PtyProgram::kill(int signal) {

@@ -97,7 +97,10 @@ class PtyProgram {
   bool running();
 
   void send(std::string_view bytes);
-  void resize(int rows, int columns);
+  // The terminal becomes rows x columns. The kernel signals a change of size; `own_signal` adds
+  // a SIGWINCH of the harness's own, so that one comes even when the size stays the same (the
+  // two may reach the program as one or as two).
+  void resize(int rows, int columns, bool own_signal = true);
   void kill(int signal);
   // The terminal goes away (its window closed, the connection lost).
   void hang_up();
