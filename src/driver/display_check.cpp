@@ -1,5 +1,6 @@
 #include "driver/display_check.h"
 
+#include "driver/display_mode.h"
 #include "reporting/centred.h"
 
 namespace ziruda {
@@ -43,10 +44,14 @@ std::string_view refusal_message(ModeKind kind) {
 }
 
 void check_display_mode(State& s) {
+  check_display_mode(s, display_mode_of(s.console.read_display()));
+}
+
+void check_display_mode(State& s, int mode) {
   Console& con = s.console;
-  const int mode = con.read_video_mode();
   s.video_mode = static_cast<int16_t>(mode & 0xFF);
   const ModeOutcome outcome = classify_mode(s.video_mode);
+  con.set_text_columns(outcome.kind == ModeKind::forty_columns ? 40 : screen_columns);
   if (outcome.kind == ModeKind::accepted) {
     s.video_segment = outcome.video_segment;
     s.colour_scheme = outcome.colour_scheme;

@@ -19,7 +19,10 @@ ModeOutcome classify_mode(int mode);
 std::string_view refusal_message(ModeKind kind);
 
 // Returns only for modes 2, 3 and 7, with video_mode, video_segment and colour_scheme set;
-// refuses every other mode with its message and ends the program.
+// refuses every other mode with its message and ends the program. The console's text width
+// follows the mode.
+void check_display_mode(State& s, int mode);
+// The same for the mode of the display the console reports.
 void check_display_mode(State& s);
 
 }  // namespace ziruda

@@ -24,9 +24,10 @@ void set_first_window(State& s) {
   s.reposition_mode = 0;
 }
 
-void start_up(State& s) {
-  check_display_mode(s);
+namespace {
 
+// Start-up steps 4 to 8, on a display the check accepted.
+void start_up_on_accepted_display(State& s) {
   const AttributeSet& set = s.video_mode == 7 ? mono_attribute_set : colour_attribute_set;
   for (int i = 0; i <= 33; ++i) s.attribute_table.at(i) = set[static_cast<std::size_t>(i)];
 
@@ -47,6 +48,18 @@ void start_up(State& s) {
   draw_frame(s);
 
   set_first_window(s);
+}
+
+}  // namespace
+
+void start_up(State& s) {
+  check_display_mode(s);
+  start_up_on_accepted_display(s);
+}
+
+void start_up(State& s, int mode) {
+  check_display_mode(s, mode);
+  start_up_on_accepted_display(s);
 }
 
 int run_program(Device& device) {

@@ -12,6 +12,8 @@ int run_program(Device& device);
 // attribute set, the start values, the document opened and verified, the frame, the first
 // window's variables. Returns ready for the first read_window, unless the program ended.
 void start_up(State& s);
+// The same on a display in `mode`, whatever the console reports.
+void start_up(State& s, int mode);
 
 // Start-up step 8: the first window's variables, from document_size.
 void set_first_window(State& s);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "console/scripted_device.h"
 #include "driver/attribute_sets.h"
+#include "driver/display_mode.h"
 #include "driver/startup.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
@@ -41,40 +44,53 @@ struct Refusal {
   const char* message;
 };
 
-class RefusalScreen : public ::testing::TestWithParam<Refusal> {};
-
 void PrintTo(const Refusal& r, std::ostream* os) {
   *os << "mode " << r.mode;
 }
 
-TEST_P(RefusalScreen, MessageAloneOnItsRowThenTheEnd) {
-  const Refusal& r = GetParam();
-  // No document anywhere: a refused display never looks at it.
-  test::TempDir empty;
-  empty.enter();
-  ScriptedDevice device(r.mode, r.columns);
-  const int status = run_program(device);
-  EXPECT_EQ(status, 1);
+// The refusal's screen as the device shows it at the end: only the cells of the message, its end
+// blanks included, are light grey on red; the beep finished before the end.
+void expect_refusal_screen(const ScriptedDevice& device, int row, int first_column,
+                           std::string_view message) {
   ASSERT_TRUE(device.finished());
+  EXPECT_EQ(device.finished_status(), 1);
   ASSERT_EQ(device.tones().size(), 1u);
   EXPECT_EQ(device.tones()[0].hz, 800);
   EXPECT_DOUBLE_EQ(device.tones()[0].ticks, 4.5);
   EXPECT_DOUBLE_EQ(device.finished_at(), 4.5);  // the end lets the beep finish
 
-  // Only the cells of the message, its end blanks included, are light grey on red.
   const Screen& screen = device.shown();
-  const int length = static_cast<int>(std::string(r.message).size());
-  for (int row = 1; row <= 25; ++row)
+  const int length = static_cast<int>(message.size());
+  for (int r = 1; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c) {
-      const bool in_message = row == r.row && c >= r.first_column && c < r.first_column + length;
-      const Cell cell = screen.cell(row, c);
-      ASSERT_EQ(cell.attribute, in_message ? 0x47 : 0x07) << "row " << row << " column " << c;
+      const bool in_message = r == row && c >= first_column && c < first_column + length;
+      const Cell cell = screen.cell(r, c);
+      ASSERT_EQ(cell.attribute, in_message ? 0x47 : 0x07) << "row " << r << " column " << c;
       ASSERT_EQ(cell.character,
-                in_message ? static_cast<uint8_t>(r.message[c - r.first_column]) : uint8_t{' '})
-          << "row " << row << " column " << c;
+                in_message ? static_cast<uint8_t>(message[c - first_column]) : uint8_t{' '})
+          << "row " << r << " column " << c;
     }
   EXPECT_EQ(screen.cursor_row, 24);
   EXPECT_EQ(screen.cursor_column, 1);
+}
+
+class RefusalScreen : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusalScreen, MessageAloneOnItsRowThenTheEnd) {
+  const Refusal& r = GetParam();
+  ScriptedDevice device;
+  Console con(device);
+  auto s = std::make_unique<State>(con);
+  int status = -1;
+  try {
+    check_display_mode(*s, r.mode);
+    ADD_FAILURE() << "the display check returned";
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(con.text_columns(), r.columns) << "the refusal is written in the mode's width";
+  expect_refusal_screen(device, r.row, r.first_column, r.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,6 +111,47 @@ INSTANTIATE_TEST_SUITE_P(
       return "mode" + std::to_string(info.param.mode);
     });
 
+using Problem = DisplayReport::Problem;
+
+TEST(DisplayMode, EachReportStandsForItsMode) {
+  struct Case {
+    DisplayReport report;
+    int mode;
+  } cases[] = {
+      {{Problem::none, 25, 80, true}, 3},         {{Problem::none, 60, 200, true}, 3},
+      {{Problem::none, 25, 80, false}, 7},        {{Problem::none, 25, 79, true}, 1},
+      {{Problem::none, 25, 40, false}, 1},  // narrow comes before monochrome
+      {{Problem::no_terminal, 0, 0, false}, 255}, {{Problem::no_term, 0, 0, true}, 255},
+      {{Problem::too_small, 24, 80, true}, 255},  {{Problem::too_small, 25, 39, true}, 255},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(display_mode_of(c.report), c.mode)
+        << "problem " << int(c.report.problem) << ", " << c.report.rows << " x " << c.report.columns
+        << (c.report.colour ? " colour" : " monochrome");
+}
+
+// The whole program on a display the device reports: a refused one never looks at the document.
+TEST(DisplayMode, ARefusedDisplayEndsTheProgramWithItsMessage) {
+  struct Case {
+    DisplayReport report;
+    int row, first_column;
+    const char* message;
+  } cases[] = {
+      {{Problem::none, 25, 60, true}, 12, 1, " You are in a 40-column video mode! "},
+      {{Problem::no_terminal, 0, 0, false}, 11, 21, " You are in an unsupported video mode! "},
+      {{Problem::no_term, 0, 0, true}, 11, 21, " You are in an unsupported video mode! "},
+      {{Problem::too_small, 24, 80, true}, 11, 21, " You are in an unsupported video mode! "},
+  };
+  test::TempDir empty;
+  empty.enter();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ScriptedDevice device(c.report);
+    EXPECT_EQ(run_program(device), 1);
+    expect_refusal_screen(device, c.row, c.first_column, c.message);
+  }
+}
+
 TEST(StartUp, AcceptedModesChooseSegmentSchemeAndAttributeSet) {
   struct Case {
     int mode;
@@ -108,10 +165,10 @@ TEST(StartUp, AcceptedModesChooseSegmentSchemeAndAttributeSet) {
   dir.write("ZIRUDA.TXT", test::shipped_document());
   dir.enter();
   for (const Case& c : cases) {
-    ScriptedDevice device(c.mode);
+    ScriptedDevice device;
     Console con(device);
     State s(con);
-    start_up(s);
+    start_up(s, c.mode);
     EXPECT_EQ(s.video_mode, c.mode);
     EXPECT_EQ(s.video_segment, c.segment);
     EXPECT_EQ(s.colour_scheme, c.scheme);

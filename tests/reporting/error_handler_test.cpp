@@ -244,7 +244,7 @@ TEST(ErrorHandlerInTheProgram, ErrorsDuringStartUpReachTheHandler) {
     int status;
   } cases[] = {{6, exit_status::internal_error}, {71, 71}};
   for (const auto& c : cases) {
-    ScriptedDevice device(3);
+    ScriptedDevice device;
     device.fault_at_operation(3, c.number);
     device.queue_key("a");
     EXPECT_EQ(run_program(device), c.status) << c.number;
@@ -260,7 +260,7 @@ TEST(ErrorHandlerInTheProgram, ErrorsDuringStartUpReachTheHandler) {
 }
 
 TEST(ErrorHandlerInTheProgram, AnErrorBeforeTheHandlerGetsTheShortReport) {
-  ScriptedDevice device(3);
+  ScriptedDevice device;
   device.fault_at_operation(2, 6);  // the first clearing of the screen
   EXPECT_EQ(run_program(device), exit_status::internal_error);
   EXPECT_EQ(row_bytes(device.shown(), 1, 1, 11), "Error 6 at ");
@@ -269,7 +269,7 @@ TEST(ErrorHandlerInTheProgram, AnErrorBeforeTheHandlerGetsTheShortReport) {
 TEST(ErrorHandlerInTheProgram, MissingDocumentEndsWith99) {
   test::TempDir dir;
   dir.enter();
-  ScriptedDevice device(3);
+  ScriptedDevice device;
   device.queue_key("a");
   try {
     EXPECT_EQ(run_program(device), 99);
@@ -290,7 +290,7 @@ struct VanishingDevice : ScriptedDevice {
 
 TEST(ErrorHandlerInTheProgram, ATerminalThatGoesAwayEndsQuietly) {
   for (const int number : {6, 71}) {
-    VanishingDevice device(3);
+    VanishingDevice device;
     device.fault_at_operation(3, number);
     EXPECT_EQ(run_program(device), exit_status::internal_error) << number;
     EXPECT_FALSE(device.finished()) << number;

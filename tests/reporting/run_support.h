@@ -27,9 +27,10 @@ Ending ending_of(Call&& call) {
   return {};
 }
 
-// A console and the shared state over a scripted device in display mode `mode`.
+// A console and the shared state over a scripted device, as the display check leaves them in
+// display mode `mode`.
 struct ProgramParts {
-  explicit ProgramParts(int mode = 3) : device(mode), state(std::make_unique<State>(console)) {
+  explicit ProgramParts(int mode = 3) : state(std::make_unique<State>(console)) {
     state->video_mode = static_cast<int16_t>(mode);
     state->colour_scheme = mode == 3 ? 2 : 0;
   }

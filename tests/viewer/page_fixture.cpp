@@ -11,8 +11,7 @@
 
 namespace ziruda::test {
 
-Viewer::Viewer(int mode)
-    : device(mode), console(device), state(std::make_unique<State>(console)), s(*state) {
+Viewer::Viewer(int mode) : console(device), state(std::make_unique<State>(console)), s(*state) {
   s.video_mode = static_cast<int16_t>(mode);
   s.video_segment = mode == 7 ? mono_segment : colour_segment;
   s.colour_scheme = mode == 3 ? 2 : 0;

@@ -29,13 +29,13 @@ struct ProgramRun {
 };
 
 // run_program in a folder holding `document` as ZIRUDA.TXT (of the size the program accepts),
-// on a display in `mode`, with `keys` typed one at each wait.
+// on a display in `mode` (3 or 7), with `keys` typed one at each wait.
 ProgramRun run_whole_program(const std::string& document, int mode,
                              const std::vector<KeyText>& keys) {
   test::TempDir dir;
   dir.write("ZIRUDA.TXT", document);
   dir.enter();
-  ScriptedDevice device(mode);
+  ScriptedDevice device(DisplayReport{.colour = mode != 7});
   device.queue_keys(keys);
   ProgramRun run;
   try {
