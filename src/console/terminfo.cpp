@@ -36,6 +36,8 @@ std::optional<TerminalDescription> describe_terminal(const char* term, int fd) {
   for (const CommandKey& key : command_keys)
     if (const char* value = string_capability(key.terminfo_name))
       d.keys.emplace_back(value, extended_key(key.scan_code));
+  // Everything needed is copied out: the loaded description goes.
+  del_curterm(set_curterm(nullptr));
   return d;
 }
 
