@@ -40,8 +40,8 @@ KeyDecoder make_decoder(uint8_t options) {
   KeyDecoder d(o);
   if (options & 4) {
     // As rxvt's terminal description gives them.
-    d.add_sequence("\x1b[7~", ziruda::extended_key(ziruda::scan::home));
-    d.add_sequence("\x1b[8~", ziruda::extended_key(ziruda::scan::end));
+    d.add_sequence("\x1b[7~", ziruda::key_text_of(ziruda::Command::home));
+    d.add_sequence("\x1b[8~", ziruda::key_text_of(ziruda::Command::end));
   }
   return d;
 }

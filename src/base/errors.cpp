@@ -26,6 +26,8 @@ constexpr Module modules[] = {
     {"base/checked_int.h", 701},
     {"base/checked_int.cpp", 702},
     {"base/platform.h", 703},
+    {"program/display_mode.cpp", 113},
+    {"program/display_mode.h", 114},
     {"document/document_file.cpp", 201},
     {"document/line_index.cpp", 202},
     {"document/verify.cpp", 203},
@@ -78,6 +80,10 @@ constexpr Module modules[] = {
     {"console/keys.h", 521},
     {"console/colours.h", 560},
     {"console/cursor.h", 561},
+    {"console/terminal_profile.cpp", 540},
+    {"console/terminal_profile.h", 541},
+    {"console/linux_console.cpp", 542},
+    {"console/linux_console.h", 543},
     {"main.cpp", 601},
 };
 

@@ -36,7 +36,7 @@ void Console::clear_screen(const Site& site) {
 
 void Console::position_cursor(int row, int column, const Site& site) {
   check(site);
-  if (row < 1 || row > screen_rows || column < 1 || column > device_.columns())
+  if (row < 1 || row > screen_rows || column < 1 || column > columns_)
     raise_error(error_no::out_of_range, site);
   screen_.cursor_row = row;
   screen_.cursor_column = column;
@@ -73,7 +73,7 @@ void Console::put_byte(uint8_t byte) {
     screen_.cursor_column = 1;
   }
   screen_.put(screen_.cursor_row, screen_.cursor_column, {byte, attribute_});
-  if (screen_.cursor_column < device_.columns())
+  if (screen_.cursor_column < columns_)
     ++screen_.cursor_column;
   else
     pending_wrap_ = true;
@@ -85,11 +85,10 @@ void Console::print(std::string_view text, const Site& site) {
 }
 
 bool Console::print_bytes(std::string_view text) {
-  const int width = device_.columns();
   // On a screen narrower than 80 columns a text that fits in a line but not in the rest of
   // the current one starts on the next line.
-  if (width < screen_columns && static_cast<int>(text.size()) <= width &&
-      (pending_wrap_ || screen_.cursor_column + static_cast<int>(text.size()) - 1 > width))
+  if (columns_ < screen_columns && static_cast<int>(text.size()) <= columns_ &&
+      (pending_wrap_ || screen_.cursor_column + static_cast<int>(text.size()) - 1 > columns_))
     new_line();
   for (const char ch : text) put_byte(static_cast<uint8_t>(ch));
   // A text that ends in the last cell of a row leaves the cursor on the next row's first
@@ -144,9 +143,9 @@ void Console::sound(int hz, double ticks, const Site& site) {
   device_.queue_tone(hz, ticks);
 }
 
-int Console::read_video_mode(const Site& site) {
+DisplayReport Console::read_display(const Site& site) {
   check(site);
-  return device_.video_mode();
+  return device_.display();
 }
 
 void Console::end(int status) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/errors.h"
 #include "console/device.h"
 #include "console/screen.h"
-#include "base/errors.h"
 
 namespace ziruda {
 
@@ -17,8 +17,12 @@ class Console {
 
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
-  Device& device() { return device_; }
   uint8_t attribute() const { return attribute_; }
+
+  // Columns of the text screen: 80, or 40 in the 40-column modes. The display check sets it
+  // once it knows the mode.
+  int text_columns() const { return columns_; }
+  void set_text_columns(int columns) { columns_ = columns; }
 
   // f 0..31 (16..31 blink), b 0..15; anything else raises 5.
   void set_colours(int foreground, int background, const Site& site = Site::current());
@@ -48,8 +52,8 @@ class Console {
   // Frequency 37..32767 Hz (else 5), duration in clock ticks, in the background.
   void sound(int hz, double ticks, const Site& site = Site::current());
 
-  // The current display mode number.
-  int read_video_mode(const Site& site = Site::current());
+  // What the display can show, as the device reports it.
+  DisplayReport read_display(const Site& site = Site::current());
 
   // Waits for queued tones, leaves the screen as it is, shows the cursor at the print position
   // and ends the program with `status`. Never returns.
@@ -68,6 +72,7 @@ class Console {
   Device& device_;
   Screen screen_;
   uint8_t attribute_ = 0x07;
+  int columns_ = screen_columns;
   bool pending_wrap_ = false;  // the last cell of a row was written; the next byte wraps
 };
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/keys.h"
 #include "console/screen.h"
 
 namespace ziruda {
@@ -12,15 +13,29 @@ namespace ziruda {
 // A key as the PC keyboard gives it: one character, or character 0 followed by the scan code.
 using KeyText = std::string;
 
-// Scan codes of the keys the viewer knows.
-namespace scan {
-constexpr unsigned char home = 71, up = 72, page_up = 73, left = 75, right = 77, end = 79,
-                        down = 80, page_down = 81, ctrl_left = 115, ctrl_right = 116;
-}
 inline KeyText extended_key(unsigned char scan_code) {
   return KeyText{'\0', char(scan_code)};
 }
+// The key of a command, as the keyboard gives it.
+inline KeyText key_text_of(Command command) {
+  return extended_key(scan_code_of(command));
+}
 inline const KeyText esc_key{"\x1b"};
+
+// What the terminal can show, as the device found it at the start.
+struct DisplayReport {
+  enum class Problem {
+    none,
+    no_terminal,  // standard input or output is not a terminal
+    no_term,      // TERM unset, empty or "dumb": nothing says how to drive the terminal
+    too_small,    // fewer rows than the page, or fewer than 40 columns
+  };
+  Problem problem = Problem::none;
+  // The terminal's size in cells (0 when there is no terminal to measure).
+  int rows = screen_rows, columns = screen_columns;
+  bool colour = true;  // false: NO_COLOR is set, or the terminal has fewer than 8 colours
+  bool operator==(const DisplayReport&) const = default;
+};
 
 // Thrown by a device whose terminal has gone away (hangup, closed terminal): nothing can be
 // drawn any more and the program ends quietly.
@@ -30,11 +45,8 @@ class Device {
  public:
   virtual ~Device() = default;
 
-  // The display mode as the PC would report it: 3 (80-column colour), 7 (monochrome), 2 (black
-  // and white), 1 (40 columns), or any other number for a display the viewer cannot use.
-  virtual int video_mode() = 0;
-  // Columns of the text screen: 80, or 40 in the 40-column modes.
-  virtual int columns() = 0;
+  // What the terminal can show; the same answer all through the run.
+  virtual DisplayReport display() = 0;
 
   // Show the screen: its cells and its cursor (hidden while the cursor stands off the screen).
   virtual void present(const Screen& screen) = 0;

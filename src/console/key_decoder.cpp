@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "console/cp437.h"
 
@@ -37,30 +38,30 @@ std::vector<int> numbers_of(std::string_view params, int missing) {
   return out;
 }
 
-// The key of an arrow, Home or End final byte, unmodified.
-int plain_cursor_scan(char final) {
+// The command of an arrow, Home or End final byte, unmodified.
+std::optional<Command> plain_cursor_command(char final) {
   switch (final) {
     case 'A':
-      return scan::up;
+      return Command::line_up;
     case 'B':
-      return scan::down;
+      return Command::line_down;
     case 'C':
-      return scan::right;
+      return Command::column_right;
     case 'D':
-      return scan::left;
+      return Command::column_left;
     case 'H':
-      return scan::home;
+      return Command::home;
     case 'F':
-      return scan::end;
+      return Command::end;
     default:
-      return -1;
+      return std::nullopt;
   }
 }
 
 // Ctrl with a cursor key, as the modifier forms give it.
 KeyText ctrl_cursor_key(char final) {
-  if (final == 'C') return extended_key(scan::ctrl_right);
-  if (final == 'D') return extended_key(scan::ctrl_left);
+  if (final == 'C') return key_text_of(Command::ten_right);
+  if (final == 'D') return key_text_of(Command::ten_left);
   if (final == 'H') return extended_key(scan::ctrl_home);
   if (final == 'F') return extended_key(scan::ctrl_end);
   return other_key;
@@ -87,14 +88,14 @@ KeyText tilde_key(int number, bool ctrl) {
   switch (number) {
     case 1:
     case 7:
-      return extended_key(scan::home);
+      return key_text_of(Command::home);
     case 4:
     case 8:
-      return extended_key(scan::end);
+      return key_text_of(Command::end);
     case 5:
-      return extended_key(scan::page_up);
+      return key_text_of(Command::page_up);
     case 6:
-      return extended_key(scan::page_down);
+      return key_text_of(Command::page_down);
     case 2:
       return extended_key(scan::insert);
     case 3:
@@ -340,10 +341,10 @@ KeyDecoder::Parsed KeyDecoder::parse_csi(std::string_view b, bool flush) const {
     default:
       break;
   }
-  const int cursor = plain_cursor_scan(static_cast<char>(final));
-  if (cursor < 0 || n.size() > 2) return {length, other_key};
+  const std::optional<Command> cursor = plain_cursor_command(static_cast<char>(final));
+  if (!cursor || n.size() > 2) return {length, other_key};
   if (params.empty() || (n.size() == 2 && first == 1 && modifier == 1))
-    return {length, extended_key(static_cast<unsigned char>(cursor))};
+    return {length, key_text_of(*cursor)};
   // Ctrl+Left/Right: ESC [ 1 ; 5 D, and the older ESC [ 5 D.
   if ((n.size() == 2 && first == 1 && modifier == 5) || (n.size() == 1 && first == 5))
     return {length, ctrl_cursor_key(static_cast<char>(final))};
@@ -363,9 +364,9 @@ KeyDecoder::Parsed KeyDecoder::parse_ss3(std::string_view b, bool flush) const {
   const int modifier = params.empty() ? 1 : numbers_of(params, 1).back();
   switch (final) {
     case 'c':
-      return {length, params.empty() ? extended_key(scan::ctrl_right) : other_key};  // rxvt
+      return {length, params.empty() ? key_text_of(Command::ten_right) : other_key};  // rxvt
     case 'd':
-      return {length, params.empty() ? extended_key(scan::ctrl_left) : other_key};  // rxvt
+      return {length, params.empty() ? key_text_of(Command::ten_left) : other_key};  // rxvt
     case 'P':
     case 'Q':
     case 'R':
@@ -376,13 +377,13 @@ KeyDecoder::Parsed KeyDecoder::parse_ss3(std::string_view b, bool flush) const {
     default:
       break;
   }
-  const int cursor = plain_cursor_scan(static_cast<char>(final));
-  if (cursor < 0) return {length, other_key};
+  const std::optional<Command> cursor = plain_cursor_command(static_cast<char>(final));
+  if (!cursor) return {length, other_key};
   if (modifier == 5) return {length, ctrl_cursor_key(static_cast<char>(final))};
   if (modifier != 1) return {length, other_key};
   if (options_.ss3_arrows_are_ctrl && (final == 'C' || final == 'D'))
     return {length, ctrl_cursor_key(static_cast<char>(final))};
-  return {length, extended_key(static_cast<unsigned char>(cursor))};
+  return {length, key_text_of(*cursor)};
 }
 
 }  // namespace ziruda

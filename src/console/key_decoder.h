@@ -14,7 +14,7 @@
 namespace ziruda {
 
 // PC scan codes of keys that are not commands; they only need to be told apart from the
-// commands.
+// commands (whose codes are in command_keys).
 namespace scan {
 constexpr unsigned char ctrl_2 = 3, f1 = 59, insert = 82, del = 83, ctrl_end = 117,
                         ctrl_page_down = 118, ctrl_home = 119, ctrl_page_up = 132, f11 = 133,
@@ -51,7 +51,6 @@ class KeyDecoder {
 
   bool has_key() const { return !keys_.empty(); }
   KeyText take_key();
-  const KeyText& next_key() const { return keys_.front(); }
 
   // Answers of the terminal to the device's queries (CSI ? ... u, CSI ? ... c), in order; they
   // never become keys.

@@ -20,7 +20,8 @@ struct RecordedTone {
 
 class ScriptedDevice : public Device {
  public:
-  explicit ScriptedDevice(int mode = 3, int columns = 80) : mode_(mode), columns_(columns) {}
+  // A display of `report`: by default an 80 x 25 colour terminal.
+  explicit ScriptedDevice(const DisplayReport& report = {}) : report_(report) {}
 
   // A key the user types while the program waits: each arrives at one wait for a key.
   void queue_key(const KeyText& key) { script_.push_back(key); }
@@ -48,8 +49,7 @@ class ScriptedDevice : public Device {
   std::size_t pending_keys() const { return pending_.size(); }
 
   // Device.
-  int video_mode() override { return mode_; }
-  int columns() override { return columns_; }
+  DisplayReport display() override { return report_; }
   void present(const Screen& screen) override {
     ++presents_;
     shown_ = screen;
@@ -71,8 +71,7 @@ class ScriptedDevice : public Device {
     long operation;
     int number;
   };
-  int mode_;
-  int columns_;
+  DisplayReport report_;
   Screen shown_;
   std::deque<KeyText> script_;
   std::deque<KeyText> pending_;

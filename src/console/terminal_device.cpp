@@ -1,27 +1,22 @@
 #include "console/terminal_device.h"
 
 #include <errno.h>
-#include <langinfo.h>
-#include <linux/kd.h>
-#include <linux/keyboard.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "console/key_decoder.h"
+#include "console/linux_console.h"
 #include "console/screen_writer.h"
+#include "console/terminal_profile.h"
 #include "console/terminfo.h"
 #include "console/tones.h"
 #include "console/tty.h"
@@ -30,51 +25,12 @@ namespace ziruda {
 
 namespace {
 
-// What the terminal gets back on every way out: its whole screen as scrolling region (the
-// cursor saved around the reset, which sends it home), its own colours, a visible cursor.
-constexpr char restore_looks[] =
-    "\x1b"
-    "7\x1b[r\x1b"
-    "8\x1b[0m\x1b[?25h";
-
 using Clock = std::chrono::steady_clock;
 
 // How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
 constexpr auto escape_timeout = std::chrono::milliseconds(40);
 // How long the start waits for the terminal to answer its queries.
 constexpr auto query_timeout = std::chrono::milliseconds(300);
-
-constexpr int unsupported_mode = 255;
-
-bool starts_with(const char* text, const char* prefix) {
-  return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-bool env_set(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-bool env_is(const char* name, const char* want) {
-  const char* value = std::getenv(name);
-  return value != nullptr && std::strcmp(value, want) == 0;
-}
-
-// Does the terminal speak UTF-8? The C library says so once the locale is set; where it cannot
-// load the user's locale (not installed, or made for another C library than a static viewer's),
-// the locale's name still tells: the first of LC_ALL, LC_CTYPE and LANG that is set.
-bool speaks_utf8() {
-  if (std::setlocale(LC_CTYPE, "") != nullptr)
-    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    std::string lower(value);
-    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-  }
-  return false;
-}
 
 int milliseconds_until(Clock::time_point when) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
@@ -86,8 +42,7 @@ class TerminalDevice : public Device {
   TerminalDevice();
   ~TerminalDevice() override = default;
 
-  int video_mode() override { return mode_; }
-  int columns() override { return columns_; }
+  DisplayReport display() override { return report_; }
   void present(const Screen& screen) override;
   bool key_waiting() override;
   KeyText take_key() override;
@@ -99,7 +54,7 @@ class TerminalDevice : public Device {
 
  private:
   bool drawing() const { return writer_.has_value(); }
-  void set_up(const TerminalDescription& description, const char* term, bool utf8);
+  void set_up();
   void ask_keyboard_protocol();
   // Reads what the terminal has sent, waiting up to `timeout_ms` (-1: until something comes).
   void pump(int timeout_ms);
@@ -110,10 +65,9 @@ class TerminalDevice : public Device {
   void write_plain(const Screen& screen);
 
   std::unique_ptr<Tty> tty_;
-  int mode_ = unsupported_mode;
-  int columns_ = screen_columns;
-  bool utf8_ = true;
-  bool linux_console_ = false;
+  TerminalProfile profile_;
+  DisplayReport report_;
+  int columns_ = screen_columns;  // of the page shown: 80, or 40 on a narrower terminal
   bool kitty_keys_ = false;
   bool tone_escapes_used_ = false;
   bool break_ = false;
@@ -129,66 +83,54 @@ class TerminalDevice : public Device {
 };
 
 TerminalDevice::TerminalDevice() {
-  utf8_ = speaks_utf8();
+  const TerminalEnvironment environment = read_terminal_environment();
+  profile_ = profile_of(environment, std::nullopt);
   tty_ = Tty::open();
-  if (!tty_) return;  // no terminal: the refusal goes out as plain text
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
-    tty_.reset();
+  if (!tty_) {  // no terminal: the refusal goes out as plain text
+    report_ = {DisplayReport::Problem::no_terminal, 0, 0, false};
     return;
   }
-  TerminalDescription description = describe_terminal(term, tty_->fd());
-  if (!description.known) {
-    // A terminal this machine has no description of (kitty or foot over ssh, say) is still an
-    // ANSI terminal: eight colours, no promise about the last column, the common key forms.
-    description.colours = 8;
-    description.last_column_holds = false;
+  if (!names_a_terminal(environment.term)) {
+    tty_.reset();
+    report_ = {DisplayReport::Problem::no_term, 0, 0, false};
+    return;
   }
-  set_up(description, term, utf8_);
+  profile_ = profile_of(environment, describe_terminal(environment.term.c_str(), tty_->fd()));
+  set_up();
 }
 
-void TerminalDevice::set_up(const TerminalDescription& description, const char* term, bool utf8) {
+void TerminalDevice::set_up() {
   const winsize ws = tty_->size();
-  int rows = ws.ws_row, cols = ws.ws_col;
-  if (rows == 0) rows = description.described_rows > 0 ? description.described_rows : screen_rows;
-  if (cols == 0)
-    cols = description.described_columns > 0 ? description.described_columns : screen_columns;
-  const bool mono = env_set("NO_COLOR") || description.colours < 8;
+  const int rows = ws.ws_row > 0 ? ws.ws_row : profile_.fallback_rows;
+  const int cols = ws.ws_col > 0 ? ws.ws_col : profile_.fallback_columns;
+  const bool colour = profile_.colours != ColourDepth::mono;
   // A terminal too short for the page, or too narrow even for 40 columns, is no usable display.
   if (rows < screen_rows || cols < 40) {
     tty_.reset();
+    report_ = {DisplayReport::Problem::too_small, rows, cols, colour};
     return;
   }
-  mode_ = cols < screen_columns ? 1 : mono ? 7 : 3;
+  report_ = {DisplayReport::Problem::none, rows, cols, colour};
   columns_ = cols < screen_columns ? 40 : screen_columns;
 
   WriterOptions options;
-  options.colours = mono ? ColourDepth::mono
-                    : (env_is("COLORTERM", "truecolor") || env_is("COLORTERM", "24bit"))
-                        ? ColourDepth::truecolor
-                        : ColourDepth::ansi16;
-  options.utf8 = utf8;
+  options.colours = profile_.colours;
+  options.utf8 = profile_.utf8;
   options.columns = columns_;
-  options.last_column_holds = description.last_column_holds;
-  options.erase_keeps_background = description.erase_keeps_background;
+  options.last_column_holds = profile_.last_column_holds;
+  options.erase_keeps_background = profile_.erase_keeps_background;
   options.terminal_rows = rows;
   options.terminal_columns = cols;
   writer_.emplace(options);
 
-  const bool putty = starts_with(term, "putty");
-  linux_console_ = starts_with(term, "linux");
-  decoder_ = KeyDecoder({utf8, putty});
-  for (const auto& [bytes, key] : description.keys) {
-    // PuTTY's ESC O D / ESC O C are Ctrl+Left/Right in normal cursor mode, whatever the
-    // description says of the application mode.
-    if (putty && (bytes == "\x1bOD" || bytes == "\x1bOC")) continue;
-    decoder_.add_sequence(bytes, key);
-  }
+  decoder_ = KeyDecoder({profile_.utf8, profile_.ss3_arrows_are_ctrl});
+  for (const auto& [bytes, key] : profile_.key_sequences) decoder_.add_sequence(bytes, key);
 
-  tty_->set_restore_bytes(restore_looks);
+  tty_->set_restore_bytes(restore_bytes(false, false));
   tty_->enter_raw();
   try {
-    if (mode_ != 1) ask_keyboard_protocol();
+    // A 40-column display is refused at once: nothing to ask the terminal for.
+    if (profile_.ask_keyboard_protocol && columns_ == screen_columns) ask_keyboard_protocol();
   } catch (const TerminalGone&) {
     // Gone already: the program's first operation on it finds that out and ends quietly.
   }
@@ -206,7 +148,7 @@ void TerminalDevice::ask_keyboard_protocol() {
   }
   if (!keyboard_protocol_answered_) return;
   kitty_keys_ = true;
-  tty_->set_restore_bytes(std::string("\x1b[<u") + restore_looks);
+  tty_->set_restore_bytes(restore_bytes(true, tone_escapes_used_));
   send("\x1b[>1u");
 }
 
@@ -271,12 +213,8 @@ void TerminalDevice::take_decoded_keys() {
       raise(SIGTSTP);
       continue;
     }
-    if (linux_console_ && (key == extended_key(scan::left) || key == extended_key(scan::right))) {
-      // The Linux console sends the same bytes with and without Ctrl; its shift state tells.
-      char state = 6;  // TIOCL_GETSHIFTSTATE
-      if (ioctl(tty_->fd(), TIOCLINUX, &state) == 0 && (state & (1 << KG_CTRL)) != 0)
-        key = extended_key(key == extended_key(scan::left) ? scan::ctrl_left : scan::ctrl_right);
-    }
+    if (profile_.ctrl_arrows_from_shift_state && console_key_needs_shift_state(key))
+      key = console_key(key, console_shift_state(tty_->fd()));
     keys_.push_back(std::move(key));
   }
 }
@@ -340,16 +278,13 @@ void TerminalDevice::play_due_tones() {
   for (const ToneQueue::Tone& tone : tones_.due(Clock::now())) {
     if (!drawing()) continue;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(tone.length).count();
-    if (linux_console_) {
+    if (profile_.tones == ToneMethod::linux_console) {
       // The console's own speaker plays the frequency; over a remote session only its escape
       // sequences reach the console.
-      const unsigned long count = tone.hz > 0 ? 1193180ul / unsigned(tone.hz) : 0;
-      if (ioctl(tty_->fd(), KDMKTONE, (static_cast<unsigned long>(ms) << 16) | count) == 0)
-        continue;
+      if (play_console_tone(tty_->fd(), tone.hz, static_cast<long>(ms))) continue;
       if (!tone_escapes_used_) {
         tone_escapes_used_ = true;
-        tty_->set_restore_bytes(std::string(kitty_keys_ ? "\x1b[<u" : "") + "\x1b[10]\x1b[11]" +
-                                restore_looks);
+        tty_->set_restore_bytes(restore_bytes(kitty_keys_, true));
       }
       send("\x1b[10;" + std::to_string(tone.hz) + "]\x1b[11;" + std::to_string(ms) + "]\a");
     } else {
@@ -372,7 +307,8 @@ void TerminalDevice::write_plain(const Screen& screen) {
   std::string out;
   for (int r = 1; r <= screen_rows; ++r) {
     std::string line;
-    for (int c = 1; c <= columns_; ++c) line += glyph_text(screen.cell(r, c).character, utf8_);
+    for (int c = 1; c <= columns_; ++c)
+      line += glyph_text(screen.cell(r, c).character, profile_.utf8);
     const auto first = line.find_first_not_of(' ');
     if (first == std::string::npos) continue;
     line.erase(line.find_last_not_of(' ') + 1);

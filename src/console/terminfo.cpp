@@ -7,17 +7,6 @@ namespace ziruda {
 
 namespace {
 
-struct KeyCapability {
-  const char* name;
-  unsigned char scan_code;
-};
-constexpr KeyCapability key_capabilities[] = {
-    {"khome", scan::home},       {"kend", scan::end},    {"kpp", scan::page_up},
-    {"knp", scan::page_down},    {"kcuu1", scan::up},    {"kcud1", scan::down},
-    {"kcub1", scan::left},       {"kcuf1", scan::right}, {"kLFT5", scan::ctrl_left},
-    {"kRIT5", scan::ctrl_right},
-};
-
 // tigetstr gives nullptr for an absent capability and (char*)-1 for a name that is not a
 // string capability.
 const char* string_capability(const char* name) {
@@ -26,21 +15,29 @@ const char* string_capability(const char* name) {
   return value;
 }
 
+// tigetnum gives -1 for an absent capability and -2 for a name that is not a number.
+std::optional<int> number_capability(const char* name) {
+  const int value = tigetnum(const_cast<char*>(name));
+  if (value < 0) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
-TerminalDescription describe_terminal(const char* term, int fd) {
-  TerminalDescription d;
+std::optional<TerminalDescription> describe_terminal(const char* term, int fd) {
   int error = 0;
-  if (setupterm(const_cast<char*>(term), fd, &error) != OK) return d;
-  d.known = true;
-  d.colours = tigetnum(const_cast<char*>("colors"));
+  if (setupterm(const_cast<char*>(term), fd, &error) != OK) return std::nullopt;
+  TerminalDescription d;
+  d.colours = number_capability("colors");
   d.last_column_holds = tigetflag(const_cast<char*>("xenl")) > 0;
   d.erase_keeps_background = tigetflag(const_cast<char*>("bce")) > 0;
-  d.described_rows = tigetnum(const_cast<char*>("lines"));
-  d.described_columns = tigetnum(const_cast<char*>("cols"));
-  for (const auto& cap : key_capabilities)
-    if (const char* value = string_capability(cap.name))
-      d.keys.emplace_back(value, extended_key(cap.scan_code));
+  d.described_rows = number_capability("lines");
+  d.described_columns = number_capability("cols");
+  for (const CommandKey& key : command_keys)
+    if (const char* value = string_capability(key.terminfo_name))
+      d.keys.emplace_back(value, extended_key(key.scan_code));
+  // Everything needed is copied out: the loaded description goes.
+  del_curterm(set_curterm(nullptr));
   return d;
 }
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <exception>
 
+#include "base/platform.h"
+
 namespace ziruda {
 
 namespace {
@@ -39,19 +41,51 @@ void notify(char what) {
   (void)ignored;
 }
 
-// The terminal as it was found, from a signal handler: never blocks on a terminal that no
-// longer reads.
-void restore_from_handler(bool may_block) {
+// Writes `size` bytes of `data`. When the terminal takes no more for now, waits for it if
+// `may_block`, else drops the rest (a terminal that no longer reads must not hold a way out).
+// False once the terminal has gone away. Async-signal-safe.
+bool write_fully(int fd, const char* data, std::size_t size, bool may_block) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= std::size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN && may_block) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, -1);
+      continue;
+    }
+    return false;  // EIO and the like: the terminal has gone away
+  }
+  return true;
+}
+
+// How a way out gives the terminal back.
+struct WayOut {
+  bool may_block;  // false in a handler of a signal that ends the program
+  int modes_when;  // TCSANOW, or TCSADRAIN to let the restore bytes out first
+};
+constexpr WayOut from_fatal_handler{false, TCSANOW};
+constexpr WayOut from_stop_handler{true, TCSANOW};
+constexpr WayOut at_the_end{true, TCSADRAIN};
+
+// Gives the terminal back as it was found, once: the restore bytes (when `send_bytes`), then
+// the saved modes. Async-signal-safe: every way out comes here, the signal handlers too.
+void give_back_terminal(const WayOut& way, bool send_bytes) {
   if (!g_raw) return;
-  if (!may_block) fcntl(g_fd, F_SETFL, fcntl(g_fd, F_GETFL) | O_NONBLOCK);
-  const ssize_t ignored = write(g_fd, g_restore, std::size_t(g_restore_length));
-  (void)ignored;
-  tcsetattr(g_fd, TCSANOW, &g_saved);
+  if (send_bytes) {
+    if (!way.may_block) fcntl(g_fd, F_SETFL, fcntl(g_fd, F_GETFL) | O_NONBLOCK);
+    write_fully(g_fd, g_restore, std::size_t(g_restore_length), way.may_block);
+  }
+  tcsetattr(g_fd, way.modes_when, &g_saved);
   g_raw = 0;
 }
 
 void on_fatal_signal(int sig) {
-  restore_from_handler(false);
+  give_back_terminal(from_fatal_handler, true);
   signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -65,7 +99,7 @@ void install(int sig, void (*handler)(int));
 void on_stop(int) {
   const int saved_errno = errno;
   const bool was_raw = g_raw;
-  restore_from_handler(true);
+  give_back_terminal(from_stop_handler, true);
   signal(SIGTSTP, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -92,18 +126,32 @@ void install(int sig, void (*handler)(int)) {
 }
 
 void restore_at_exit() {
-  if (g_raw) {
-    const ssize_t ignored = write(g_fd, g_restore, std::size_t(g_restore_length));
-    (void)ignored;
-    tcsetattr(g_fd, TCSADRAIN, &g_saved);
-    g_raw = 0;
-  }
+  give_back_terminal(at_the_end, true);
 }
 
 [[noreturn]] void restore_at_terminate() {
-  restore_from_handler(false);
+  give_back_terminal(from_fatal_handler, true);
   if (g_previous_terminate != nullptr) g_previous_terminate();
   std::abort();
+}
+
+// The self-pipe, both ends close-on-exec and non-blocking.
+bool open_signal_pipe(int (&fds)[2]) {
+#if ZIRUDA_LINUX
+  return pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0;
+#else
+  if (pipe(fds) != 0) return false;
+  for (const int fd : fds) {
+    if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+      close(fds[0]);
+      close(fds[1]);
+      fds[0] = fds[1] = -1;
+      return false;
+    }
+  }
+  return true;
+#endif
 }
 
 termios raw_of(termios t) {
@@ -124,7 +172,7 @@ std::unique_ptr<Tty> Tty::open() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
   const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return nullptr;
-  if (!isatty(fd) || tcgetattr(fd, &g_saved) != 0 || pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (!isatty(fd) || tcgetattr(fd, &g_saved) != 0 || !open_signal_pipe(g_pipe)) {
     close(fd);
     return nullptr;
   }
@@ -203,29 +251,11 @@ TtyEvents Tty::take_events() {
 }
 
 bool Tty::write_all(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(std::size_t(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd_, POLLOUT, 0};
-      poll(&p, 1, -1);
-      continue;
-    }
-    return false;  // EIO and the like: the terminal has gone away
-  }
-  return true;
+  return write_fully(fd_, bytes.data(), bytes.size(), true);
 }
 
 void Tty::restore(bool send_restore_bytes) {
-  if (g_raw) {
-    if (send_restore_bytes) write_all(std::string_view(g_restore, std::size_t(g_restore_length)));
-    tcsetattr(fd_, TCSADRAIN, &g_saved);
-    g_raw = 0;
-  }
+  give_back_terminal(at_the_end, send_restore_bytes);
   if (g_handlers_installed) {
     for (std::size_t i = 0; i < std::size(handled_signals); ++i)
       sigaction(handled_signals[i], &g_previous[i], nullptr);

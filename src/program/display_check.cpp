@@ -1,5 +1,6 @@
 #include "program/display_check.h"
 
+#include "program/display_mode.h"
 #include "reporting/centred.h"
 
 namespace ziruda {
@@ -43,10 +44,14 @@ std::string_view refusal_message(ModeKind kind) {
 }
 
 Display check_display_mode(Console& con) {
-  const int mode = con.read_video_mode();
+  return check_display_mode(con, display_mode_of(con.read_display()));
+}
+
+Display check_display_mode(Console& con, int mode) {
   Display display;
   display.video_mode = static_cast<int16_t>(mode & 0xFF);
   const ModeOutcome outcome = classify_mode(display.video_mode);
+  con.set_text_columns(outcome.kind == ModeKind::forty_columns ? 40 : screen_columns);
   if (outcome.kind == ModeKind::accepted) {
     display.video_segment = outcome.video_segment;
     display.colour_scheme = outcome.colour_scheme;

@@ -33,7 +33,7 @@ constexpr int exit_code_of(Verdict verdict) {
 [[noreturn]] void start_up(Console& console, ColourScheme& colour_scheme) {
   const Display display = check_display_mode(console);
   colour_scheme = display.colour_scheme;
-  const AttributeSet& set = display.video_mode == 7 ? mono_attribute_set : colour_attribute_set;
+  const AttributeSet& set = attribute_set_of(display);
 
   OpenOutcome opened = DocumentFile::open(terminated_name);
   const Verdict verdict = verify_document(opened);
@@ -49,6 +49,10 @@ constexpr int exit_code_of(Verdict verdict) {
 }
 
 }  // namespace
+
+const AttributeSet& attribute_set_of(const Display& display) {
+  return display.video_mode == 7 ? mono_attribute_set : colour_attribute_set;
+}
 
 int run_program(Device& device) {
   Console console(device);

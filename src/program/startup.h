@@ -1,11 +1,16 @@
 #pragma once
 // The whole program: start-up in its order, the viewer, and every way it ends.
 #include "console/device.h"
+#include "program/display_check.h"
+#include "viewer/attribute_sets.h"
 
 namespace ziruda {
 
 // The document's name, with the closing byte 0 that the status line shows as a blank.
 inline constexpr char document_name[] = "ZIRUDA.TXT";  // plus its terminating 0
+
+// The attribute set the page takes on `display`: the monochrome one in mode 7.
+const AttributeSet& attribute_set_of(const Display& display);
 
 // The whole program on `device`. Returns the exit status.
 int run_program(Device& device);

@@ -47,7 +47,8 @@ TEST_F(ConsoleTest, OutOfRangeArgumentsRaiseFiveAtTheCallersLine) {
       ADD_FAILURE() << c.what << " raised nothing";
     } catch (const RaisedError& e) {
       EXPECT_EQ(e.error_number, 5) << c.what;
-      EXPECT_EQ(subsystem_of_location(e.error_location), 5u) << c.what;  // this file lies under .../console/
+      EXPECT_EQ(subsystem_of_location(e.error_location), 5u)
+          << c.what;  // this file lies under .../console/
     }
   }
 }
@@ -127,8 +128,9 @@ TEST(ConsoleNumber, PictureOfSixPositions) {
 }
 
 TEST(ConsoleFortyColumns, ATextThatFitsALineButNotItsRestStartsOnTheNextLine) {
-  ScriptedDevice device(1, 40);
+  ScriptedDevice device;
   Console con(device);
+  con.set_text_columns(40);
   con.position_cursor(11, 23);
   con.print(std::string(36, 'x'));
   EXPECT_EQ(row_bytes(con.screen(), 11, 1, 40), std::string(40, ' '));
@@ -138,10 +140,10 @@ TEST(ConsoleFortyColumns, ATextThatFitsALineButNotItsRestStartsOnTheNextLine) {
 TEST_F(ConsoleTest, KeysAreReadWithoutWaiting) {
   EXPECT_EQ(con.read_key(), "");
   EXPECT_FALSE(con.key_waiting());
-  device.type_ahead(extended_key(scan::down));
+  device.type_ahead(key_text_of(Command::line_down));
   EXPECT_TRUE(con.key_waiting());
   EXPECT_TRUE(con.key_waiting());  // a test leaves the key waiting
-  EXPECT_EQ(con.read_key(), extended_key(scan::down));
+  EXPECT_EQ(con.read_key(), key_text_of(Command::line_down));
   EXPECT_EQ(con.read_key(), "");
 }
 

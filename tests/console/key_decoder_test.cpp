@@ -12,6 +12,10 @@ KeyText ext(unsigned char code) {
   return extended_key(code);
 }
 
+KeyText cmd(Command command) {
+  return key_text_of(command);
+}
+
 std::string printable(std::string_view bytes) {
   std::string out;
   for (const unsigned char c : bytes) {
@@ -51,39 +55,39 @@ struct Sequence {
 
 // What each terminal family sends for the command keys, in normal and application cursor mode.
 const Sequence command_sequences[] = {
-    {"xterm normal", "\x1b[H", ext(scan::home)},
-    {"xterm normal", "\x1b[F", ext(scan::end)},
-    {"xterm normal", "\x1b[5~", ext(scan::page_up)},
-    {"xterm normal", "\x1b[6~", ext(scan::page_down)},
-    {"xterm normal", "\x1b[A", ext(scan::up)},
-    {"xterm normal", "\x1b[B", ext(scan::down)},
-    {"xterm normal", "\x1b[C", ext(scan::right)},
-    {"xterm normal", "\x1b[D", ext(scan::left)},
-    {"xterm, VTE, kitty, tmux", "\x1b[1;5D", ext(scan::ctrl_left)},
-    {"xterm, VTE, kitty, tmux", "\x1b[1;5C", ext(scan::ctrl_right)},
-    {"xterm application", "\x1bOH", ext(scan::home)},
-    {"xterm application", "\x1bOF", ext(scan::end)},
-    {"xterm application", "\x1bOA", ext(scan::up)},
-    {"xterm application", "\x1bOB", ext(scan::down)},
-    {"xterm application", "\x1bOC", ext(scan::right)},
-    {"xterm application", "\x1bOD", ext(scan::left)},
-    {"xterm with modifiers", "\x1b[1;1A", ext(scan::up)},
-    {"older xterm", "\x1b[5D", ext(scan::ctrl_left)},
-    {"older xterm", "\x1b[5C", ext(scan::ctrl_right)},
-    {"SS3 with modifier", "\x1bO5D", ext(scan::ctrl_left)},
-    {"rxvt", "\x1b[7~", ext(scan::home)},
-    {"rxvt", "\x1b[8~", ext(scan::end)},
-    {"rxvt", "\x1bOd", ext(scan::ctrl_left)},
-    {"rxvt", "\x1bOc", ext(scan::ctrl_right)},
-    {"Linux console, tmux, screen, PuTTY", "\x1b[1~", ext(scan::home)},
-    {"Linux console, tmux, screen, PuTTY", "\x1b[4~", ext(scan::end)},
-    {"PuTTY", "\x1bOD", ext(scan::ctrl_left), true},
-    {"PuTTY", "\x1bOC", ext(scan::ctrl_right), true},
-    {"PuTTY", "\x1b[D", ext(scan::left), true},
-    {"PuTTY", "\x1b[A", ext(scan::up), true},
+    {"xterm normal", "\x1b[H", cmd(Command::home)},
+    {"xterm normal", "\x1b[F", cmd(Command::end)},
+    {"xterm normal", "\x1b[5~", cmd(Command::page_up)},
+    {"xterm normal", "\x1b[6~", cmd(Command::page_down)},
+    {"xterm normal", "\x1b[A", cmd(Command::line_up)},
+    {"xterm normal", "\x1b[B", cmd(Command::line_down)},
+    {"xterm normal", "\x1b[C", cmd(Command::column_right)},
+    {"xterm normal", "\x1b[D", cmd(Command::column_left)},
+    {"xterm, VTE, kitty, tmux", "\x1b[1;5D", cmd(Command::ten_left)},
+    {"xterm, VTE, kitty, tmux", "\x1b[1;5C", cmd(Command::ten_right)},
+    {"xterm application", "\x1bOH", cmd(Command::home)},
+    {"xterm application", "\x1bOF", cmd(Command::end)},
+    {"xterm application", "\x1bOA", cmd(Command::line_up)},
+    {"xterm application", "\x1bOB", cmd(Command::line_down)},
+    {"xterm application", "\x1bOC", cmd(Command::column_right)},
+    {"xterm application", "\x1bOD", cmd(Command::column_left)},
+    {"xterm with modifiers", "\x1b[1;1A", cmd(Command::line_up)},
+    {"older xterm", "\x1b[5D", cmd(Command::ten_left)},
+    {"older xterm", "\x1b[5C", cmd(Command::ten_right)},
+    {"SS3 with modifier", "\x1bO5D", cmd(Command::ten_left)},
+    {"rxvt", "\x1b[7~", cmd(Command::home)},
+    {"rxvt", "\x1b[8~", cmd(Command::end)},
+    {"rxvt", "\x1bOd", cmd(Command::ten_left)},
+    {"rxvt", "\x1bOc", cmd(Command::ten_right)},
+    {"Linux console, tmux, screen, PuTTY", "\x1b[1~", cmd(Command::home)},
+    {"Linux console, tmux, screen, PuTTY", "\x1b[4~", cmd(Command::end)},
+    {"PuTTY", "\x1bOD", cmd(Command::ten_left), true},
+    {"PuTTY", "\x1bOC", cmd(Command::ten_right), true},
+    {"PuTTY", "\x1b[D", cmd(Command::column_left), true},
+    {"PuTTY", "\x1b[A", cmd(Command::line_up), true},
     {"kitty protocol", "\x1b[27u", esc_key},
     {"kitty protocol", "\x1b[27;1u", esc_key},
-    {"every terminal", "\x1b[5~", ext(scan::page_up)},
+    {"every terminal", "\x1b[5~", cmd(Command::page_up)},
 };
 
 TEST(KeyDecoder, EverySequenceOfEachTerminalFamilyInEverySplit) {
@@ -114,7 +118,7 @@ TEST(KeyDecoder, EscAloneOnlyAfterTheTimeout) {
   EXPECT_FALSE(d.has_key());
   d.feed("B");
   ASSERT_TRUE(d.has_key());
-  EXPECT_EQ(d.take_key(), ext(scan::down));
+  EXPECT_EQ(d.take_key(), cmd(Command::line_down));
 
   d.feed("\x1b");
   d.timeout();
@@ -165,11 +169,7 @@ const char* const other_inputs[] = {
 bool is_command(const KeyText& key) {
   if (key == esc_key) return true;
   if (key.size() != 2 || key[0] != '\0') return false;
-  for (const unsigned char c :
-       {scan::home, scan::up, scan::page_up, scan::left, scan::right, scan::end, scan::down,
-        scan::page_down, scan::ctrl_left, scan::ctrl_right})
-    if (static_cast<unsigned char>(key[1]) == c) return true;
-  return false;
+  return command_of_scan_code(static_cast<unsigned char>(key[1])).has_value();
 }
 
 TEST(KeyDecoder, EveryOtherInputIsOneKeyThatIsNoCommandInEverySplit) {
@@ -218,19 +218,19 @@ TEST(KeyDecoder, RepliesToQueriesAreNoKeys) {
   d.feed("\x1b[?1u\x1b[?62;22c\x1b[B");
   EXPECT_EQ(d.take_replies(), (std::vector<std::string>{"\x1b[?1u", "\x1b[?62;22c"}));
   ASSERT_TRUE(d.has_key());
-  EXPECT_EQ(d.take_key(), ext(scan::down));
+  EXPECT_EQ(d.take_key(), cmd(Command::line_down));
   EXPECT_FALSE(d.has_key());
 }
 
 TEST(KeyDecoder, TheTerminalDescriptionsSequencesComeFirst) {
   KeyDecoder d;
-  d.add_sequence("\x1b[[H", ext(scan::home));  // would be F-something on the Linux console
-  d.add_sequence("\x1b[1;5D", ext(scan::ctrl_left));
-  d.add_sequence("\x08", ext(scan::left));  // not a sequence: ignored
+  d.add_sequence("\x1b[[H", cmd(Command::home));  // would be F-something on the Linux console
+  d.add_sequence("\x1b[1;5D", cmd(Command::ten_left));
+  d.add_sequence("\x08", cmd(Command::column_left));  // not a sequence: ignored
   d.feed("\x1b[[H\x1b[1;5D\x08");
   std::vector<KeyText> keys;
   while (d.has_key()) keys.push_back(d.take_key());
-  EXPECT_EQ(keys, (std::vector<KeyText>{ext(scan::home), ext(scan::ctrl_left), "\x08"}));
+  EXPECT_EQ(keys, (std::vector<KeyText>{cmd(Command::home), cmd(Command::ten_left), "\x08"}));
 }
 
 TEST(KeyDecoder, AnyBytesInAnySplitAreAllConsumed) {

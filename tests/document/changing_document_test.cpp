@@ -44,11 +44,11 @@ int highest_line_shown(const Screen& screen, const std::string& word = "Line ") 
 
 // Down through the whole document, End, back up, Home, End.
 std::vector<KeyText> page_through() {
-  std::vector<KeyText> keys(230, extended_key(scan::page_down));
-  keys.push_back(extended_key(scan::end));
-  keys.insert(keys.end(), 230, extended_key(scan::page_up));
-  keys.push_back(extended_key(scan::home));
-  keys.push_back(extended_key(scan::end));
+  std::vector<KeyText> keys(230, key_text_of(Command::page_down));
+  keys.push_back(key_text_of(Command::end));
+  keys.insert(keys.end(), 230, key_text_of(Command::page_up));
+  keys.push_back(key_text_of(Command::home));
+  keys.push_back(key_text_of(Command::end));
   keys.push_back(esc_key);
   return keys;
 }

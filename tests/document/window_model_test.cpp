@@ -78,9 +78,9 @@ const Recipe recipes[] = {
     {"only empty lines", 70000, 0, 10, 0, 0, 0, 0, 10, true},
 };
 
-const KeyText moves[] = {extended_key(scan::up),      extended_key(scan::down),
-                         extended_key(scan::page_up), extended_key(scan::page_down),
-                         extended_key(scan::home),    extended_key(scan::end)};
+const KeyText moves[] = {key_text_of(Command::line_up), key_text_of(Command::line_down),
+                         key_text_of(Command::page_up), key_text_of(Command::page_down),
+                         key_text_of(Command::home),    key_text_of(Command::end)};
 
 void check_position(Viewer& s, const DocumentTruth& truth, const std::string& where) {
   SCOPED_TRACE(where);

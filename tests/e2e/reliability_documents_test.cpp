@@ -15,11 +15,12 @@ using reliability::DocumentModel;
 
 // Every key, each pressed often enough to cross window steps, then again after End and Home.
 std::vector<KeyText> every_key() {
-  const KeyText home = extended_key(scan::home), end = extended_key(scan::end),
-                pgup = extended_key(scan::page_up), pgdn = extended_key(scan::page_down),
-                up = extended_key(scan::up), down = extended_key(scan::down),
-                left = extended_key(scan::left), right = extended_key(scan::right),
-                cleft = extended_key(scan::ctrl_left), cright = extended_key(scan::ctrl_right);
+  const KeyText home = key_text_of(Command::home), end = key_text_of(Command::end),
+                pgup = key_text_of(Command::page_up), pgdn = key_text_of(Command::page_down),
+                up = key_text_of(Command::line_up), down = key_text_of(Command::line_down),
+                left = key_text_of(Command::column_left),
+                right = key_text_of(Command::column_right), cleft = key_text_of(Command::ten_left),
+                cright = key_text_of(Command::ten_right);
   std::vector<KeyText> keys;
   auto press = [&](const KeyText& k, int times) { keys.insert(keys.end(), times, k); };
   press(pgdn, 30);
@@ -113,9 +114,9 @@ TEST(HostileDocumentSize, LargestDocumentWithEveryKey) {
   ASSERT_EQ(truncate(path.c_str(), 2147483647), 0);
   dir.enter();
   const DocumentModel doc = DocumentModel::zeros(2147483647);
-  const KeyText end = extended_key(scan::end), pgdn = extended_key(scan::page_down),
-                pgup = extended_key(scan::page_up), down = extended_key(scan::down),
-                up = extended_key(scan::up), home = extended_key(scan::home);
+  const KeyText end = key_text_of(Command::end), pgdn = key_text_of(Command::page_down),
+                pgup = key_text_of(Command::page_up), down = key_text_of(Command::line_down),
+                up = key_text_of(Command::line_up), home = key_text_of(Command::home);
   const std::vector<KeyText> keys = {pgdn,
                                      pgdn,
                                      down,
@@ -129,8 +130,8 @@ TEST(HostileDocumentSize, LargestDocumentWithEveryKey) {
                                      home,
                                      up,
                                      pgup,
-                                     extended_key(scan::right),
-                                     extended_key(scan::ctrl_left),
+                                     key_text_of(Command::column_right),
+                                     key_text_of(Command::ten_left),
                                      esc_key};
   const reliability::RunResult r = reliability::run_checked(doc, keys);
   EXPECT_TRUE(r.problem.empty() && !r.error) << reliability::describe(r);

@@ -101,10 +101,12 @@ TEST(HostileDocumentOnTheTerminal, ShownAsCellsNeverAsCommands) {
     std::string bytes;
     KeyText key;
   };
-  const std::vector<Key> keys = {
-      {"\x1b[C", extended_key(scan::right)},      {"\x1b[1;5C", extended_key(scan::ctrl_right)},
-      {"\x1b[H", extended_key(scan::home)},       {"\x1b[B", extended_key(scan::down)},
-      {"\x1b[6~", extended_key(scan::page_down)}, {"\x1b[5~", extended_key(scan::page_up)}};
+  const std::vector<Key> keys = {{"\x1b[C", key_text_of(Command::column_right)},
+                                 {"\x1b[1;5C", key_text_of(Command::ten_right)},
+                                 {"\x1b[H", key_text_of(Command::home)},
+                                 {"\x1b[B", key_text_of(Command::line_down)},
+                                 {"\x1b[6~", key_text_of(Command::page_down)},
+                                 {"\x1b[5~", key_text_of(Command::page_up)}};
   std::vector<KeyText> scripted;
   for (const Key& k : keys) scripted.push_back(k.key);
   dir.enter();

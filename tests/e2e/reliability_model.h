@@ -106,16 +106,16 @@ struct UnverifiedStart {
 
 // The keys a navigation test chooses from: the ten commands, two keys that are not commands.
 inline const std::vector<KeyText>& navigation_keys() {
-  static const std::vector<KeyText> keys = {extended_key(scan::home),
-                                            extended_key(scan::end),
-                                            extended_key(scan::page_up),
-                                            extended_key(scan::page_down),
-                                            extended_key(scan::up),
-                                            extended_key(scan::down),
-                                            extended_key(scan::left),
-                                            extended_key(scan::right),
-                                            extended_key(scan::ctrl_left),
-                                            extended_key(scan::ctrl_right),
+  static const std::vector<KeyText> keys = {key_text_of(Command::home),
+                                            key_text_of(Command::end),
+                                            key_text_of(Command::page_up),
+                                            key_text_of(Command::page_down),
+                                            key_text_of(Command::line_up),
+                                            key_text_of(Command::line_down),
+                                            key_text_of(Command::column_left),
+                                            key_text_of(Command::column_right),
+                                            key_text_of(Command::ten_left),
+                                            key_text_of(Command::ten_right),
                                             KeyText{"G"},
                                             extended_key(59)};
   return keys;
@@ -125,16 +125,16 @@ inline const std::vector<KeyText>& navigation_keys() {
 inline int next_column_offset(int offset, const KeyText& key) {
   if (key.size() != 2) return offset;
   switch (static_cast<unsigned char>(key[1])) {
-    case scan::home:
-    case scan::end:
+    case scan_code_of(Command::home):
+    case scan_code_of(Command::end):
       return 0;
-    case scan::left:
+    case scan_code_of(Command::column_left):
       return std::max(0, offset - 1);
-    case scan::right:
+    case scan_code_of(Command::column_right):
       return std::min(32767, offset + 1);
-    case scan::ctrl_left:
+    case scan_code_of(Command::ten_left):
       return std::max(0, offset - 10);
-    case scan::ctrl_right:
+    case scan_code_of(Command::ten_right):
       return std::min(32767, offset + 10);
     default:
       return offset;

@@ -101,7 +101,7 @@ TEST(ErrorReport, EndsOnAWaitingKeyAndLeavesItWaiting) {
     ProgramParts parts;
     if (c.typed_ahead) {
       parts.device.type_ahead("a");
-      parts.device.type_ahead(extended_key(scan::up));
+      parts.device.type_ahead(key_text_of(Command::line_up));
     } else {
       parts.device.queue_key("a");
     }
@@ -128,7 +128,7 @@ TEST(ErrorReport, TheEndWaitsForATonePlayingFromBefore) {
 
 TEST(ErrorHandler, DriveNotReadyShowsTheFatalExitInstead) {
   ProgramParts parts(7);
-  parts.device.queue_key(extended_key(scan::page_down));
+  parts.device.queue_key(key_text_of(Command::page_down));
   const auto ending = report_of(parts, 71, 131892);
   EXPECT_EQ(ending.status, 71);
   const auto& tones = parts.device.tones();
@@ -245,7 +245,7 @@ TEST(ErrorHandlerInTheProgram, ErrorsDuringStartUpReachTheHandler) {
     int status;
   } cases[] = {{6, exit_status::internal_error}, {71, 71}};
   for (const auto& c : cases) {
-    ScriptedDevice device(3);
+    ScriptedDevice device;
     device.fault_at_operation(3, c.number);
     device.queue_key("a");
     EXPECT_EQ(run_program(device), c.status) << c.number;
@@ -261,7 +261,7 @@ TEST(ErrorHandlerInTheProgram, ErrorsDuringStartUpReachTheHandler) {
 }
 
 TEST(ErrorHandlerInTheProgram, AnErrorBeforeTheHandlerGetsTheShortReport) {
-  ScriptedDevice device(3);
+  ScriptedDevice device;
   device.fault_at_operation(2, 6);  // the first clearing of the screen
   EXPECT_EQ(run_program(device), exit_status::internal_error);
   EXPECT_EQ(row_bytes(device.shown(), 1, 1, 11), "Error 6 at ");
@@ -270,7 +270,7 @@ TEST(ErrorHandlerInTheProgram, AnErrorBeforeTheHandlerGetsTheShortReport) {
 TEST(ErrorHandlerInTheProgram, MissingDocumentEndsWith99) {
   test::TempDir dir;
   dir.enter();
-  ScriptedDevice device(3);
+  ScriptedDevice device;
   device.queue_key("a");
   try {
     EXPECT_EQ(run_program(device), 99);
@@ -291,7 +291,7 @@ struct VanishingDevice : ScriptedDevice {
 
 TEST(ErrorHandlerInTheProgram, ATerminalThatGoesAwayEndsQuietly) {
   for (const int number : {6, 71}) {
-    VanishingDevice device(3);
+    VanishingDevice device;
     device.fault_at_operation(3, number);
     EXPECT_EQ(run_program(device), exit_status::internal_error) << number;
     EXPECT_FALSE(device.finished()) << number;

@@ -55,7 +55,7 @@ TEST(FatalExit, ScreensForEachReasonAndColourScheme) {
 
 TEST(FatalExit, TonesKeyAndEnd) {
   for (const Reason& reason : reasons) {
-    for (const KeyText& key : {KeyText{"x"}, extended_key(scan::down), esc_key}) {
+    for (const KeyText& key : {KeyText{"x"}, key_text_of(Command::line_down), esc_key}) {
       ProgramParts parts;
       parts.device.queue_key(key);
       const auto ending =

@@ -31,7 +31,7 @@ Ending ending_of(Call&& call) {
 // A console over a scripted device in display mode `mode`, with that mode's colour scheme.
 struct ProgramParts {
   explicit ProgramParts(int mode = 3)
-      : device(mode), colour_scheme(mode == 3 ? ColourScheme::colour : ColourScheme::plain) {}
+      : colour_scheme(mode == 3 ? ColourScheme::colour : ColourScheme::plain) {}
   ScriptedDevice device;
   Console console{device};
   ColourScheme colour_scheme;

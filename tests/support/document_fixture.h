@@ -18,18 +18,13 @@
 namespace ziruda::test {
 
 // The command keys as the console reads them.
-inline KeyText key_of_command(Command command) {
-  return extended_key(scan_code_of(command));
-}
-inline const KeyText up = key_of_command(Command::line_up),
-                     down = key_of_command(Command::line_down),
-                     page_up = key_of_command(Command::page_up),
-                     page_down = key_of_command(Command::page_down),
-                     home = key_of_command(Command::home), end = key_of_command(Command::end),
-                     left = key_of_command(Command::column_left),
-                     right = key_of_command(Command::column_right),
-                     ctrl_left = key_of_command(Command::ten_left),
-                     ctrl_right = key_of_command(Command::ten_right);
+inline const KeyText up = key_text_of(Command::line_up), down = key_text_of(Command::line_down),
+                     page_up = key_text_of(Command::page_up),
+                     page_down = key_text_of(Command::page_down), home = key_text_of(Command::home),
+                     end = key_text_of(Command::end), left = key_text_of(Command::column_left),
+                     right = key_text_of(Command::column_right),
+                     ctrl_left = key_text_of(Command::ten_left),
+                     ctrl_right = key_text_of(Command::ten_right);
 
 class DocumentViewer {
  public:

@@ -21,8 +21,7 @@ DocumentFile open_file(const std::string& path) {
 }  // namespace
 
 ViewerFixture::ViewerFixture(int mode)
-    : device(mode),
-      console(device),
+    : console(device),
       file(open_file(dir.write("ZIRUDA.TXT", ""))),
       window(file),
       viewer(console, window, mode == 3 ? ColourScheme::colour : ColourScheme::plain,

@@ -19,7 +19,7 @@ namespace {
 
 using test::row_glyphs;
 
-const KeyText end_key = extended_key(scan::end);
+const KeyText end_key = key_text_of(Command::end);
 
 // How a run of the program came out: the screen it showed last, and its status (-1 while it
 // still waits for a key).
@@ -29,13 +29,13 @@ struct ProgramRun {
 };
 
 // run_program in a folder holding `document` as ZIRUDA.TXT (of the size the program accepts),
-// on a display in `mode`, with `keys` typed one at each wait.
+// on a display in `mode` (3 or 7), with `keys` typed one at each wait.
 ProgramRun run_whole_program(const std::string& document, int mode,
                              const std::vector<KeyText>& keys) {
   test::TempDir dir;
   dir.write("ZIRUDA.TXT", document);
   dir.enter();
-  ScriptedDevice device(mode);
+  ScriptedDevice device(DisplayReport{.colour = mode != 7});
   device.queue_keys(keys);
   ProgramRun run;
   try {

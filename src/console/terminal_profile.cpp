@@ -1,0 +1,124 @@
+#include "console/terminal_profile.h"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+namespace ziruda {
+
+namespace {
+
+// What sets a family apart. A family is known by the start of TERM.
+struct Family {
+  std::string_view term_prefix;
+  TerminalFamily family;
+  ToneMethod tones;
+  bool ctrl_arrows_from_shift_state;
+  bool ss3_arrows_are_ctrl;
+  // Sequences the description gives for a command key that this family sends for another.
+  std::array<std::string_view, 2> excluded_sequences;
+};
+
+constexpr Family families[] = {
+    // The console's speaker plays any frequency; Ctrl+Left and Left send the same bytes.
+    {"linux", TerminalFamily::linux_console, ToneMethod::linux_console, true, false, {}},
+    // PuTTY's ESC O D / ESC O C are Ctrl+Left/Right in normal cursor mode, whatever the
+    // description says of the application mode.
+    {"putty", TerminalFamily::putty, ToneMethod::bell, false, true, {"\x1bOD", "\x1bOC"}},
+};
+constexpr Family any_other_family = {"", TerminalFamily::ansi, ToneMethod::bell, false, false, {}};
+
+const Family& family_of(std::string_view term) {
+  for (const Family& f : families)
+    if (term.substr(0, f.term_prefix.size()) == f.term_prefix) return f;
+  return any_other_family;
+}
+
+// Where the C library cannot load the user's locale (not installed, or made for another C
+// library than a static viewer's), the locale's name still tells.
+bool speaks_utf8(const TerminalEnvironment& env) {
+  if (env.locale_utf8) return *env.locale_utf8;
+  std::string lower(env.locale_name);
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+ColourDepth colours_of(const TerminalEnvironment& env, int described_colours) {
+  if (env.no_color || described_colours < 8) return ColourDepth::mono;
+  // 24-bit colour is announced only here (and often lost over ssh, sudo and inside tmux).
+  if (env.colorterm == "truecolor" || env.colorterm == "24bit") return ColourDepth::truecolor;
+  return ColourDepth::ansi16;
+}
+
+std::string environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+bool names_a_terminal(std::string_view term) {
+  return !term.empty() && term != "dumb";
+}
+
+TerminalProfile profile_of(const TerminalEnvironment& environment,
+                           const std::optional<TerminalDescription>& description) {
+  const Family& family = family_of(environment.term);
+  TerminalProfile p;
+  p.family = family.family;
+  p.described = description.has_value();
+  p.utf8 = speaks_utf8(environment);
+  p.tones = family.tones;
+  p.ctrl_arrows_from_shift_state = family.ctrl_arrows_from_shift_state;
+  p.ss3_arrows_are_ctrl = family.ss3_arrows_are_ctrl;
+  if (!description) {
+    // A terminal this machine has no description of (kitty or foot over ssh, say) is still an
+    // ANSI terminal: eight colours, no promise about the last column, the common key forms.
+    p.colours = colours_of(environment, 8);
+    return p;
+  }
+  p.colours = colours_of(environment, description->colours.value_or(-1));
+  p.last_column_holds = description->last_column_holds;
+  p.erase_keeps_background = description->erase_keeps_background;
+  if (description->described_rows.value_or(0) > 0) p.fallback_rows = *description->described_rows;
+  if (description->described_columns.value_or(0) > 0)
+    p.fallback_columns = *description->described_columns;
+  for (const auto& entry : description->keys) {
+    const auto& excluded = family.excluded_sequences;
+    if (std::find(excluded.begin(), excluded.end(), entry.first) == excluded.end())
+      p.key_sequences.push_back(entry);
+  }
+  return p;
+}
+
+std::string restore_bytes(bool keyboard_protocol_pushed, bool tone_escapes_sent) {
+  std::string bytes;
+  if (keyboard_protocol_pushed) bytes += "\x1b[<u";
+  if (tone_escapes_sent) bytes += "\x1b[10]\x1b[11]";
+  bytes +=
+      "\x1b"
+      "7\x1b[r\x1b"
+      "8\x1b[0m\x1b[?25h";
+  return bytes;
+}
+
+TerminalEnvironment read_terminal_environment() {
+  TerminalEnvironment env;
+  env.term = environment_value("TERM");
+  env.no_color = !environment_value("NO_COLOR").empty();
+  env.colorterm = environment_value("COLORTERM");
+  if (std::setlocale(LC_CTYPE, "") != nullptr)
+    env.locale_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    env.locale_name = environment_value(name);
+    if (!env.locale_name.empty()) break;
+  }
+  return env;
+}
+
+}  // namespace ziruda

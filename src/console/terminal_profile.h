@@ -1,0 +1,78 @@
+#pragma once
+// What the program knows of the terminal it draws on, decided once at the start from TERM, the
+// terminal's description and the environment. Every terminal decision of the device reads it;
+// a terminal family that needs its own handling is one entry of the family table
+// (terminal_profile.cpp).
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/device.h"
+#include "console/screen_writer.h"
+#include "console/terminfo.h"
+
+namespace ziruda {
+
+enum class TerminalFamily {
+  ansi,           // any other terminal: xterm and its kin, tmux, screen, rxvt, kitty, ...
+  linux_console,  // the Linux virtual console (TERM linux*)
+  putty,          // PuTTY and pterm under their own TERM (putty*)
+};
+
+enum class ToneMethod {
+  bell,           // BEL: the terminal's own bell, whatever the frequency
+  linux_console,  // the console's speaker, or its tone escape sequences before BEL
+};
+
+// What the environment says of the terminal, read once.
+struct TerminalEnvironment {
+  std::string term;       // TERM ("" when unset)
+  bool no_color = false;  // NO_COLOR is set and not empty
+  std::string colorterm;  // COLORTERM
+  // The C library's answer, when it could load the user's locale: is its codeset UTF-8?
+  std::optional<bool> locale_utf8;
+  // The first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
+  std::string locale_name;
+};
+
+struct TerminalProfile {
+  TerminalFamily family = TerminalFamily::ansi;
+  bool described = false;  // this machine has a description of TERM
+  ColourDepth colours = ColourDepth::ansi16;
+  bool utf8 = true;
+  bool last_column_holds = false;       // terminfo xenl
+  bool erase_keeps_background = false;  // terminfo bce
+  // The size to take when the terminal does not tell its own.
+  int fallback_rows = screen_rows, fallback_columns = screen_columns;
+  // Ask whether the terminal speaks the kitty keyboard protocol, and use it when it does.
+  bool ask_keyboard_protocol = true;
+  ToneMethod tones = ToneMethod::bell;
+  // Ctrl on Left and Right shows only in the keyboard's shift state (the Linux console).
+  bool ctrl_arrows_from_shift_state = false;
+  // ESC O D / ESC O C are Ctrl+Left/Right, not plain arrows (PuTTY in normal cursor mode).
+  bool ss3_arrows_are_ctrl = false;
+  // The key sequences to take before the decoder's built-in forms: the description's, less the
+  // ones this family sends for other keys.
+  std::vector<std::pair<std::string, KeyText>> key_sequences;
+};
+
+// Does TERM name a terminal to draw on? Not when it is unset, empty or "dumb".
+bool names_a_terminal(std::string_view term);
+
+// The profile of the terminal that `environment` names, with its description (nothing when this
+// machine has none).
+TerminalProfile profile_of(const TerminalEnvironment& environment,
+                           const std::optional<TerminalDescription>& description);
+
+// The bytes that give the terminal its own state back on every way out: the keyboard protocol
+// popped when it was pushed, the Linux console's tone set back to its own when its escape
+// sequences changed it, then the whole screen as scrolling region (the cursor saved around the
+// reset, which sends it home), its own colours, a visible cursor.
+std::string restore_bytes(bool keyboard_protocol_pushed, bool tone_escapes_sent);
+
+// The environment as this process has it. Sets the C library's character type locale from it.
+TerminalEnvironment read_terminal_environment();
+
+}  // namespace ziruda

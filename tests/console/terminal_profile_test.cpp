@@ -1,0 +1,268 @@
+#include "console/terminal_profile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace ziruda {
+namespace {
+
+TerminalEnvironment environment(const char* term, const char* locale = "en_US.UTF-8") {
+  TerminalEnvironment env;
+  env.term = term;
+  env.locale_name = locale;
+  return env;
+}
+
+// A description as terminfo gives it: 256 colours, xenl, the xterm key forms (application mode).
+TerminalDescription xterm_like() {
+  TerminalDescription d;
+  d.colours = 256;
+  d.last_column_holds = true;
+  d.erase_keeps_background = true;
+  d.keys = {{"\x1bOH", key_text_of(Command::home)},
+            {"\x1bOD", key_text_of(Command::column_left)},
+            {"\x1bOC", key_text_of(Command::column_right)},
+            {"\x1b[1;5D", key_text_of(Command::ten_left)}};
+  return d;
+}
+
+TerminalDescription with_colours(std::optional<int> colours) {
+  TerminalDescription d = xterm_like();
+  d.colours = colours;
+  return d;
+}
+
+std::vector<std::string> sequences_of(const TerminalProfile& p) {
+  std::vector<std::string> out;
+  for (const auto& entry : p.key_sequences) out.push_back(entry.first);
+  return out;
+}
+
+const char* name_of(ColourDepth depth) {
+  switch (depth) {
+    case ColourDepth::mono:
+      return "mono";
+    case ColourDepth::ansi16:
+      return "ansi16";
+    case ColourDepth::truecolor:
+      return "truecolor";
+  }
+  return "?";
+}
+
+struct ProfileCase {
+  const char* what;
+  TerminalEnvironment env;
+  std::optional<TerminalDescription> description;
+  TerminalFamily family;
+  ColourDepth colours;
+  bool last_column_holds;
+  ToneMethod tones;
+  bool ctrl_arrows_from_shift_state;
+  bool ss3_arrows_are_ctrl;
+  std::vector<std::string> sequences;
+};
+
+TerminalEnvironment with_colorterm(const char* value) {
+  TerminalEnvironment env = environment("xterm-256color");
+  env.colorterm = value;
+  return env;
+}
+
+TerminalEnvironment with_no_color(const char* term) {
+  TerminalEnvironment env = environment(term);
+  env.no_color = true;
+  return env;
+}
+
+const std::vector<std::string> all_xterm_keys = {"\x1bOH", "\x1bOD", "\x1bOC", "\x1b[1;5D"};
+constexpr auto ansi = TerminalFamily::ansi;
+constexpr auto bell = ToneMethod::bell;
+
+TEST(TerminalProfile, EachTerminalGetsItsFamilyColoursAndKeys) {
+  const ProfileCase cases[] = {
+      {"xterm", environment("xterm-256color"), xterm_like(), ansi, ColourDepth::ansi16, true, bell,
+       false, false, all_xterm_keys},
+      {"24-bit colour", with_colorterm("truecolor"), xterm_like(), ansi, ColourDepth::truecolor,
+       true, bell, false, false, all_xterm_keys},
+      {"24-bit colour, other name", with_colorterm("24bit"), xterm_like(), ansi,
+       ColourDepth::truecolor, true, bell, false, false, all_xterm_keys},
+      {"COLORTERM naming no depth", with_colorterm("yes"), xterm_like(), ansi, ColourDepth::ansi16,
+       true, bell, false, false, all_xterm_keys},
+      {"NO_COLOR wins over 24-bit colour", with_no_color("xterm-256color"), xterm_like(), ansi,
+       ColourDepth::mono, true, bell, false, false, all_xterm_keys},
+      {"eight colours", environment("xterm"), with_colours(8), ansi, ColourDepth::ansi16, true,
+       bell, false, false, all_xterm_keys},
+      {"two colours", environment("vt220"), with_colours(2), ansi, ColourDepth::mono, true, bell,
+       false, false, all_xterm_keys},
+      {"no colours named", environment("vt100"), with_colours(std::nullopt), ansi,
+       ColourDepth::mono, true, bell, false, false, all_xterm_keys},
+      {"undescribed: an ANSI terminal of eight colours",
+       environment("xterm-kitty"),
+       std::nullopt,
+       ansi,
+       ColourDepth::ansi16,
+       false,
+       bell,
+       false,
+       false,
+       {}},
+      {"undescribed, NO_COLOR",
+       with_no_color("foot"),
+       std::nullopt,
+       ansi,
+       ColourDepth::mono,
+       false,
+       bell,
+       false,
+       false,
+       {}},
+      {"Linux console", environment("linux"), with_colours(8), TerminalFamily::linux_console,
+       ColourDepth::ansi16, true, ToneMethod::linux_console, true, false, all_xterm_keys},
+      {"Linux console, undescribed",
+       environment("linux-16color"),
+       std::nullopt,
+       TerminalFamily::linux_console,
+       ColourDepth::ansi16,
+       false,
+       ToneMethod::linux_console,
+       true,
+       false,
+       {}},
+      {"PuTTY: its SS3 arrows are Ctrl",
+       environment("putty-256color"),
+       xterm_like(),
+       TerminalFamily::putty,
+       ColourDepth::ansi16,
+       true,
+       bell,
+       false,
+       true,
+       {"\x1bOH", "\x1b[1;5D"}},
+      {"PuTTY under its short name",
+       environment("putty"),
+       xterm_like(),
+       TerminalFamily::putty,
+       ColourDepth::ansi16,
+       true,
+       bell,
+       false,
+       true,
+       {"\x1bOH", "\x1b[1;5D"}},
+      {"a family is known by the start of TERM", environment("xterm-putty"), xterm_like(), ansi,
+       ColourDepth::ansi16, true, bell, false, false, all_xterm_keys},
+  };
+  for (const ProfileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TerminalProfile p = profile_of(c.env, c.description);
+    EXPECT_EQ(p.family, c.family);
+    EXPECT_EQ(p.described, c.description.has_value());
+    EXPECT_STREQ(name_of(p.colours), name_of(c.colours));
+    EXPECT_EQ(p.last_column_holds, c.last_column_holds);
+    EXPECT_EQ(p.erase_keeps_background, c.description.has_value());
+    EXPECT_EQ(p.tones, c.tones);
+    EXPECT_EQ(p.ctrl_arrows_from_shift_state, c.ctrl_arrows_from_shift_state);
+    EXPECT_EQ(p.ss3_arrows_are_ctrl, c.ss3_arrows_are_ctrl);
+    EXPECT_TRUE(p.ask_keyboard_protocol);
+    EXPECT_EQ(sequences_of(p), c.sequences);
+    EXPECT_TRUE(p.utf8);
+  }
+}
+
+TEST(TerminalProfile, TheKeySequencesKeepTheirKeysAndOrder) {
+  const TerminalProfile p = profile_of(environment("putty"), xterm_like());
+  ASSERT_EQ(p.key_sequences.size(), 2u);
+  EXPECT_EQ(p.key_sequences[0].second, key_text_of(Command::home));
+  EXPECT_EQ(p.key_sequences[1].second, key_text_of(Command::ten_left));
+}
+
+TEST(TerminalProfile, Utf8FromTheCLibraryElseFromTheLocalesName) {
+  struct Case {
+    std::optional<bool> locale_utf8;
+    const char* name;
+    bool utf8;
+  } cases[] = {
+      {true, "", true},
+      {false, "en_US.UTF-8", false},  // the C library knows better than the name
+      {std::nullopt, "en_US.UTF-8", true},
+      {std::nullopt, "C.utf8", true},
+      {std::nullopt, "de_DE.Utf-8@euro", true},
+      {std::nullopt, "en_US.ISO-8859-1", false},
+      {std::nullopt, "C", false},
+      {std::nullopt, "", false},
+  };
+  for (const Case& c : cases) {
+    TerminalEnvironment env = environment("xterm", c.name);
+    env.locale_utf8 = c.locale_utf8;
+    EXPECT_EQ(profile_of(env, xterm_like()).utf8, c.utf8)
+        << c.name << " " << (c.locale_utf8 ? (*c.locale_utf8 ? "utf-8" : "other") : "no locale");
+    EXPECT_EQ(profile_of(env, std::nullopt).utf8, c.utf8) << c.name;
+  }
+}
+
+TEST(TerminalProfile, TheDescribedSizeStandsInWhenTheTerminalTellsNone) {
+  struct Case {
+    std::optional<int> rows, columns;
+    int fallback_rows, fallback_columns;
+  } cases[] = {
+      {24, 80, 24, 80}, {30, 100, 30, 100}, {std::nullopt, std::nullopt, 25, 80}, {0, 0, 25, 80}};
+  for (const Case& c : cases) {
+    TerminalDescription d = xterm_like();
+    d.described_rows = c.rows;
+    d.described_columns = c.columns;
+    const TerminalProfile p = profile_of(environment("xterm"), d);
+    EXPECT_EQ(p.fallback_rows, c.fallback_rows);
+    EXPECT_EQ(p.fallback_columns, c.fallback_columns);
+  }
+  const TerminalProfile undescribed = profile_of(environment("xterm"), std::nullopt);
+  EXPECT_EQ(undescribed.fallback_rows, 25);
+  EXPECT_EQ(undescribed.fallback_columns, 80);
+}
+
+TEST(TerminalProfile, UnsetEmptyAndDumbTermNameNoTerminal) {
+  EXPECT_FALSE(names_a_terminal(""));
+  EXPECT_FALSE(names_a_terminal("dumb"));
+  for (const char* term : {"xterm", "linux", "dumb-but-not-quite", "vt100"})
+    EXPECT_TRUE(names_a_terminal(term)) << term;
+}
+
+TEST(TerminalProfile, RestoreBytesUndoWhatWasAskedForInReverseOrder) {
+  const std::string looks =
+      "\x1b"
+      "7\x1b[r\x1b"
+      "8\x1b[0m\x1b[?25h";
+  EXPECT_EQ(restore_bytes(false, false), looks);
+  EXPECT_EQ(restore_bytes(true, false), "\x1b[<u" + looks);
+  EXPECT_EQ(restore_bytes(false, true), "\x1b[10]\x1b[11]" + looks);
+  EXPECT_EQ(restore_bytes(true, true), "\x1b[<u\x1b[10]\x1b[11]" + looks);
+}
+
+// The description read through libtinfo, of a terminal every system that has terminfo knows.
+TEST(TerminalDescription, TheCommandKeysComeFromTheirTerminfoNames) {
+  const auto xterm = describe_terminal("xterm-256color", STDERR_FILENO);
+  ASSERT_TRUE(xterm.has_value());
+  EXPECT_EQ(xterm->colours, 256);
+  EXPECT_TRUE(xterm->last_column_holds);
+  EXPECT_TRUE(xterm->erase_keeps_background);
+  const std::vector<std::pair<std::string, KeyText>> keys = {
+      {"\x1bOH", key_text_of(Command::home)},        {"\x1bOF", key_text_of(Command::end)},
+      {"\x1b[5~", key_text_of(Command::page_up)},    {"\x1b[6~", key_text_of(Command::page_down)},
+      {"\x1bOA", key_text_of(Command::line_up)},     {"\x1bOB", key_text_of(Command::line_down)},
+      {"\x1bOD", key_text_of(Command::column_left)}, {"\x1bOC", key_text_of(Command::column_right)},
+      {"\x1b[1;5D", key_text_of(Command::ten_left)}, {"\x1b[1;5C", key_text_of(Command::ten_right)},
+  };
+  EXPECT_EQ(xterm->keys, keys);
+
+  const auto console = describe_terminal("linux", STDERR_FILENO);
+  ASSERT_TRUE(console.has_value());
+  EXPECT_EQ(console->colours, 8);
+  EXPECT_EQ(console->keys.size(), 8u) << "no Ctrl+arrow capabilities";
+
+  EXPECT_FALSE(describe_terminal("no-such-terminal-anywhere", STDERR_FILENO).has_value());
+}
+
+}  // namespace
+}  // namespace ziruda
