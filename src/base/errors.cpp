@@ -26,6 +26,8 @@ constexpr Module modules[] = {
     {"driver/startup.h", 110},
     {"driver/steps.h", 111},
     {"driver/attribute_sets.h", 112},
+    {"driver/manual_location.cpp", 115},
+    {"driver/manual_location.h", 116},
     {"document/file_routines.cpp", 201},
     {"document/line_index.cpp", 202},
     {"document/verify.cpp", 203},

@@ -8,6 +8,7 @@
 #include "document/window.h"
 #include "driver/attribute_sets.h"
 #include "driver/display_check.h"
+#include "driver/manual_location.h"
 #include "driver/steps.h"
 #include "reporting/error_handler.h"
 #include "viewer/frame.h"
@@ -42,6 +43,7 @@ void start_up(State& s) {
   s.bar_text.assign(78, ' ');
 
   open_document(s.document_handle, s.document_size, s.document_name);
+  open_installed_manual_if_none(s.document_handle, s.document_size);
   verify_document(s);
 
   draw_frame(s);
