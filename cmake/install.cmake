@@ -44,10 +44,10 @@ set(CPACK_PACKAGE_NAME ziruda)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen text-mode viewer of its own manual")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "full-screen text-mode viewer of its own manual
- ziruda shows one document, its shipped manual, on an 80 x 25 screen of code
- page 437 characters in PC colours, and pages and scrolls through it with the
- cursor keys. It needs a terminal of at least 80 columns and 25 rows.")
+# The summary above is the Description's first line; CPack indents the rest.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "ziruda shows one document, its shipped manual, on an 80 x 25
+screen of code page 437 characters in PC colours, and pages and scrolls through it with the
+cursor keys. It needs a terminal of at least 80 columns and 25 rows.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ziruda developers <ziruda@invalid>"
   CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
