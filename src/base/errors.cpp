@@ -29,6 +29,8 @@ constexpr Module modules[] = {
     {"program/display_mode.cpp", 113},
     {"program/display_mode.h", 114},
     {"document/document_file.cpp", 201},
+    {"program/manual_location.cpp", 115},
+    {"program/manual_location.h", 116},
     {"document/line_index.cpp", 202},
     {"document/verify.cpp", 203},
     {"document/window.cpp", 204},

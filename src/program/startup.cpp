@@ -10,6 +10,7 @@
 #include "document/verify.h"
 #include "document/window.h"
 #include "program/display_check.h"
+#include "program/manual_location.h"
 #include "reporting/error_handler.h"
 #include "reporting/fatal_exit.h"
 #include "viewer/attribute_sets.h"
@@ -36,6 +37,11 @@ constexpr int exit_code_of(Verdict verdict) {
   const AttributeSet& set = attribute_set_of(display);
 
   OpenOutcome opened = DocumentFile::open(terminated_name);
+  if (opened.failure == OpenFailure::not_found) {
+    // None here: an installed viewer shows the manual installed beside it.
+    if (const std::string manual = installed_manual(); !manual.empty())
+      opened = DocumentFile::open(manual);
+  }
   const Verdict verdict = verify_document(opened);
   if (verdict != Verdict::accepted)
     fatal_exit(console, display.colour_scheme, exit_code_of(verdict));

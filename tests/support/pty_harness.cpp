@@ -108,8 +108,9 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(ZIRUDA_BINARY), nullptr};
-    execve(ZIRUDA_BINARY, argv, envp.data());
+    const char* file = options.program.empty() ? ZIRUDA_BINARY : options.program.c_str();
+    char* argv[] = {const_cast<char*>(file), nullptr};
+    execve(file, argv, envp.data());
     _exit(127);
   }
   setpgid(program, program);

@@ -27,6 +27,7 @@ namespace ziruda::test {
 
 struct PtyOptions {
   std::string directory = ".";  // the program's working directory
+  std::string program;          // the program file; empty: this build's viewer
   int rows = 25, columns = 80;
   // The program's whole environment besides PATH, HOME and the sanitizers' options. TERM and
   // LC_ALL are set unless named here; a value of "" is left out altogether.
