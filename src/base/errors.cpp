@@ -8,7 +8,9 @@ namespace {
 
 // Every source file is a module with a number of its own: the subsystem's number times 100
 // plus the file's number in its folder. The numbers are fixed: a new file gets the next free
-// number and no file's number ever changes, so that reports from older builds stay readable.
+// number and no file's number ever changes, so that reports from older builds stay readable
+// (a file that moved to another folder keeps its number). doc/error-report.md lists them for
+// the reader of a report; a test keeps the two the same.
 struct Module {
   std::string_view file;  // folder and name under src/
   uint32_t number;
