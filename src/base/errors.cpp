@@ -26,6 +26,16 @@ constexpr Module modules[] = {
     {"driver/startup.h", 110},
     {"driver/steps.h", 111},
     {"driver/attribute_sets.h", 112},
+    {"driver/options.cpp", 120},
+    {"driver/options.h", 121},
+    {"driver/cause_lines.cpp", 122},
+    {"driver/cause_lines.h", 123},
+    {"driver/end_block.cpp", 124},
+    {"driver/end_block.h", 125},
+    {"driver/preview.cpp", 126},
+    {"driver/preview.h", 127},
+    {"driver/quote.cpp", 128},
+    {"driver/quote.h", 129},
     {"document/file_routines.cpp", 201},
     {"document/line_index.cpp", 202},
     {"document/verify.cpp", 203},
@@ -36,6 +46,8 @@ constexpr Module modules[] = {
     {"document/window.h", 208},
     {"document/line_count.cpp", 209},
     {"document/line_count.h", 210},
+    {"document/open_failure.cpp", 211},
+    {"document/open_failure.h", 212},
     {"viewer/command_loop.cpp", 301},
     {"viewer/frame.cpp", 302},
     {"viewer/position.cpp", 303},
@@ -71,6 +83,8 @@ constexpr Module modules[] = {
     {"console/tones.h", 519},
     {"console/tty.h", 520},
     {"console/keys.h", 521},
+    {"console/display_cause.cpp", 522},
+    {"console/display_cause.h", 523},
     {"main.cpp", 601},
     {"base/checked_int.h", 701},
     {"base/checked_int.cpp", 702},
@@ -111,6 +125,12 @@ uint32_t module_of(std::string_view file) {
   for (const auto& sub : subsystems)
     if (folder == sub.folder) return sub.number * 100;
   return 600;
+}
+
+std::string_view module_file(uint32_t number) {
+  for (const Module& m : modules)
+    if (m.number == number) return m.file;
+  return {};
 }
 
 uint32_t location_of(const Site& site) {

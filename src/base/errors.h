@@ -45,6 +45,7 @@ struct ProgramEnd {
 namespace exit_status {
 constexpr int ok = 0;               // Esc
 constexpr int refused_display = 1;  // display mode refused
+constexpr int usage = 2;            // an option or argument the program does not take
 constexpr int internal_error = 70;  // the error report or the short report
 constexpr int interrupted = 130;    // Ctrl+C
 }  // namespace exit_status
@@ -65,6 +66,8 @@ constexpr int drive_not_ready = 71;
 // The module number of a source file (see error_location above).
 uint32_t module_of(std::string_view file);
 uint32_t location_of(const Site& site);
+// The file of a module number, as its folder and name under src/ ("" for an unknown number).
+std::string_view module_file(uint32_t number);
 // The subsystem (1 to 7) of a location.
 constexpr uint32_t subsystem_of_location(uint32_t location) {
   return (location >> 16) / 100;

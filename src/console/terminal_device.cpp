@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "console/display_cause.h"
 #include "console/key_decoder.h"
 #include "console/screen_writer.h"
 #include "console/terminfo.h"
@@ -131,9 +132,16 @@ class TerminalDevice : public Device {
 TerminalDevice::TerminalDevice() {
   utf8_ = speaks_utf8();
   tty_ = Tty::open();
-  if (!tty_) return;  // no terminal: the refusal goes out as plain text
+  if (!tty_) {  // no terminal: the refusal goes out as plain text
+    note_display_cause(cause_without_terminal());  // hook: the refusal's cause, for stderr
+    return;
+  }
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
+    // Hook: the refusal's cause, for stderr.
+    note_display_cause({term == nullptr ? DisplayProblem::term_unset
+                        : *term == '\0' ? DisplayProblem::term_empty
+                                        : DisplayProblem::term_dumb});
     tty_.reset();
     return;
   }
@@ -155,6 +163,9 @@ void TerminalDevice::set_up(const TerminalDescription& description, const char* 
     cols = description.described_columns > 0 ? description.described_columns : screen_columns;
   const bool mono = env_set("NO_COLOR") || description.colours < 8;
   // A terminal too short for the page, or too narrow even for 40 columns, is no usable display.
+  // Hook: a refusal's cause, for stderr (the 40-column refusal below as well).
+  if (rows < screen_rows || cols < screen_columns)
+    note_display_cause({DisplayProblem::too_small, rows, cols});
   if (rows < screen_rows || cols < 40) {
     tty_.reset();
     return;

@@ -7,8 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <vector>
+
+#include "document/open_failure.h"
 
 namespace ziruda {
 
@@ -33,20 +37,17 @@ bool same_name_ignoring_case(const char* a, const std::string& b) {
   return a[i] == '\0' && i == b.size();
 }
 
-// The entry of the current directory that matches `name` without regard to case, or "" for
-// none; `ambiguous` tells that more than one does.
-std::string match_ignoring_case(const std::string& name, bool& ambiguous) {
-  ambiguous = false;
-  std::string match;
+// The entries of the current directory that match `name` without regard to case, in sorted
+// order; more than one makes the name ambiguous.
+std::vector<std::string> matches_ignoring_case(const std::string& name) {
+  std::vector<std::string> matches;
   DIR* dir = ::opendir(".");
-  if (dir == nullptr) return match;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!same_name_ignoring_case(entry->d_name, name)) continue;
-    if (!match.empty()) ambiguous = true;
-    match = entry->d_name;
-  }
+  if (dir == nullptr) return matches;
+  while (const dirent* entry = ::readdir(dir))
+    if (same_name_ignoring_case(entry->d_name, name)) matches.emplace_back(entry->d_name);
   ::closedir(dir);
-  return match;
+  std::sort(matches.begin(), matches.end());
+  return matches;
 }
 
 // Deny-write, as far as this system allows. Returns false when a writer holds the file.
@@ -89,39 +90,62 @@ bool no_writer_holds(int fd) {
 
 }  // namespace
 
-void open_document(int& handle, int32_t& size, const std::string& name) {
+void open_document(int& handle, int32_t& size, const std::string& name, bool any_case) {
   std::string path = name;
   if (!path.empty() && path.back() == '\0') path.pop_back();
+  // Hook (command-line messages): every outcome is also noted with its cause, for the line the
+  // end of the program writes on standard error.
+  OpenResult noted;
+  noted.path = path;
+  const auto fail = [&](int32_t value, OpenProblem problem) {
+    size = value;
+    noted.problem = problem;
+    note_open_result(noted);
+  };
 
   int fd = open_read_only(path);
-  if (fd < 0 && errno == ENOENT) {
-    bool ambiguous = false;
-    const std::string other = match_ignoring_case(path, ambiguous);
-    if (ambiguous) {
-      size = cannot_open;
-      return;
+  if (fd < 0 && errno == ENOENT && any_case) {
+    const std::vector<std::string> matches = matches_ignoring_case(path);
+    if (matches.size() > 1) {
+      noted.matches = matches;
+      return fail(cannot_open, OpenProblem::several_matches);
     }
-    if (!other.empty()) fd = open_read_only(other);
-    if (other.empty()) errno = ENOENT;
+    if (!matches.empty()) fd = open_read_only(noted.path = matches.front());
+    if (matches.empty()) errno = ENOENT;
   }
   if (fd < 0) {
-    size = errno == ENOENT ? not_found : cannot_open;
-    return;
+    noted.error = errno;
+    return fail(errno == ENOENT ? not_found : cannot_open,
+                errno == ENOENT ? OpenProblem::missing : OpenProblem::cannot_open);
   }
 
   struct stat info {};
   off_t end = -1;
-  const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 &&
-                      no_writer_holds(fd) && (end = ::lseek(fd, 0, SEEK_END)) >= 0 &&
-                      end <= std::numeric_limits<int32_t>::max();
-  if (!usable) {
+  OpenProblem problem = OpenProblem::none;
+  if (::fstat(fd, &info) != 0) {
+    problem = OpenProblem::cannot_measure;
+  } else if (!S_ISREG(info.st_mode)) {
+    problem = S_ISDIR(info.st_mode) ? OpenProblem::directory : OpenProblem::not_regular_file;
+    noted.kind = file_kind(info.st_mode);
+  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    problem = OpenProblem::cannot_measure;
+  } else if (!no_writer_holds(fd)) {
+    problem = OpenProblem::writer_holds;
+  } else if ((end = ::lseek(fd, 0, SEEK_END)) < 0) {
+    problem = OpenProblem::cannot_measure;
+  } else if (end > std::numeric_limits<int32_t>::max()) {
+    problem = OpenProblem::too_large;
+    noted.size = end;
+  }
+  if (problem != OpenProblem::none) {
+    noted.error = errno;
     ::close(fd);
-    size = cannot_open;
-    return;
+    return fail(cannot_open, problem);
   }
   handle = fd;
   size = static_cast<int32_t>(end);
+  noted.size = end;
+  note_open_result(noted);
 }
 
 void seek_document(int handle, int32_t position) {

@@ -14,8 +14,9 @@ namespace ziruda {
 // case). Success: handle and size set. Failure: handle unchanged, size -1 when no such file
 // exists, -65536 for every other failure, among them a file that is not a regular file, one
 // larger than 2^31 - 1 bytes, two files that match without regard to case, and one that a
-// writer holds (see file_routines.cpp).
-void open_document(int& handle, int32_t& size, const std::string& name);
+// writer holds (see file_routines.cpp). With `any_case` false only the exact name is taken.
+// Every outcome is also noted with its cause (open_failure.h).
+void open_document(int& handle, int32_t& size, const std::string& name, bool any_case = true);
 
 // Positions the document; a failure raises 57.
 void seek_document(int handle, int32_t position);

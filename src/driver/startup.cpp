@@ -8,6 +8,8 @@
 #include "document/window.h"
 #include "driver/attribute_sets.h"
 #include "driver/display_check.h"
+#include "driver/end_block.h"
+#include "driver/preview.h"
 #include "driver/steps.h"
 #include "reporting/error_handler.h"
 #include "viewer/frame.h"
@@ -24,7 +26,7 @@ void set_first_window(State& s) {
   s.reposition_mode = 0;
 }
 
-void start_up(State& s) {
+void start_up(State& s, const Options& options) {
   check_display_mode(s);
 
   const AttributeSet& set = s.video_mode == 7 ? mono_attribute_set : colour_attribute_set;
@@ -41,15 +43,20 @@ void start_up(State& s) {
   s.document_name += '\0';  // handed to the file system as a zero-terminated name
   s.bar_text.assign(78, ' ');
 
-  open_document(s.document_handle, s.document_size, s.document_name);
-  verify_document(s);
+  if (options.preview) {
+    // Hook (--preview): FILE in place of ZIRUDA.TXT, without the check of its size.
+    open_preview(s, *options.preview);
+  } else {
+    open_document(s.document_handle, s.document_size, s.document_name);
+    verify_document(s);
+  }
 
   draw_frame(s);
 
   set_first_window(s);
 }
 
-int run_program(Device& device) {
+int run_program(Device& device, const Options& options) {
   Console console(device);
   try {
     try {
@@ -57,6 +64,7 @@ int run_program(Device& device) {
       console.set_colours(7, 0);
       console.clear_screen();
     } catch (const RaisedError& error) {
+      note_ending_error(error);  // hook: the error, for the block on stderr
       console.short_report(error);
     }
     // The state is large (the window buffer); it lives on the heap for the whole run.
@@ -64,11 +72,13 @@ int run_program(Device& device) {
     try {
       state = std::make_unique<State>(console);
     } catch (const std::bad_alloc&) {
-      console.short_report(RaisedError{error_no::out_of_memory, location_of(Site::current())});
+      const RaisedError error{error_no::out_of_memory, location_of(Site::current())};
+      note_ending_error(error);  // hook: the error, for the block on stderr
+      console.short_report(error);
     }
     // Step 2: from here on every raised error goes to the handler.
     try {
-      start_up(*state);
+      start_up(*state, options);
       run_viewer(*state, Step::read_window);
     } catch (const RaisedError& error) {
       unexpected_error_handler(*state, error);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "driver/end_block.h"
 #include "reporting/centred.h"
 #include "reporting/fatal_exit.h"
 
@@ -99,6 +100,7 @@ void unexpected_error_handler(State& s, const RaisedError& first) {
   RaisedError error = first;
   int fatal_exits = 0;
   while (error.error_number == error_no::drive_not_ready) {
+    note_ending_error(error);  // hook: the error, for the block on stderr
     if (++fatal_exits > fatal_exit_attempts) con.short_report(error);
     // The error is dealt with: fatal_exit runs under the normal handling, and an error raised
     // there comes back here as a new one.
@@ -114,11 +116,15 @@ void unexpected_error_handler(State& s, const RaisedError& first) {
 
   // Any other error is never dealt with: an error while its report is built or waits ends the
   // program at once with the console's short report of that new error.
+  // Hooks: the error shown last, for the block on stderr.
   try {
+    note_ending_error(error);
     show_error_report(con, error);
   } catch (const RaisedError& second) {
+    note_ending_error(second);
     con.short_report(second);
   } catch (const std::exception& failure) {
+    note_ending_error(raised_error_of(failure));
     con.short_report(raised_error_of(failure));
   }
 }

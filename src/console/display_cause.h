@@ -1,0 +1,34 @@
+#pragma once
+// Why the terminal device reports a display the viewer cannot use: kept aside when the device
+// finds it, read at the end of the program to name the cause of a refusal.
+//
+// Hook for the command line's messages: the display mode alone says only "unusable"; this is
+// the out-of-band rest of the answer, until the device reports the cause itself.
+
+namespace ziruda {
+
+enum class DisplayProblem {
+  none,                     // usable, or not looked at (a scripted device)
+  input_not_terminal,       // standard input is a file or a pipe
+  output_not_terminal,      // standard output is
+  neither_terminal,         // both are
+  no_controlling_terminal,  // both are terminals, but /dev/tty cannot be opened
+  term_unset,
+  term_empty,
+  term_dumb,
+  too_small,  // fewer than 25 rows or 80 columns: `rows` and `columns` tell
+};
+
+struct DisplayCause {
+  DisplayProblem problem = DisplayProblem::none;
+  int rows = 0, columns = 0;
+};
+
+// The cause of a terminal that could not be taken: which of the standard streams is not a
+// terminal (looked at now), else no controlling terminal.
+DisplayCause cause_without_terminal();
+
+void note_display_cause(const DisplayCause& cause);
+DisplayCause last_display_cause();
+
+}  // namespace ziruda

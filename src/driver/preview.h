@@ -1,0 +1,20 @@
+#pragma once
+// --preview FILE: the viewer on a document of the author's, without the check of its size.
+#include <string>
+#include <string_view>
+
+#include "driver/state.h"
+
+namespace ziruda {
+
+// The status line's name for FILE: its base name in code page 437 (a character the code page
+// lacks, and every control character, as "?"), cut to the 63 characters that leave room for
+// the name's closing byte before "Line:".
+std::string preview_status_name(std::string_view path);
+
+// In place of opening and verifying ZIRUDA.TXT: opens FILE by its exact name, ends through
+// fatal_exit with 99 when it does not exist and with 97 when it cannot be shown, and names it
+// on the status line.
+void open_preview(State& s, const std::string& path);
+
+}  // namespace ziruda
