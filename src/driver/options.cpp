@@ -70,8 +70,9 @@ Options parse_options(const std::vector<std::string>& arguments, bool utf8) {
     if (option != "preview" && equals != std::string::npos)
       return usage_error("option '--" + std::string(option) + "' takes no argument");
     if (option == "help" || option == "version") {
-      o.action = option == "help" ? Options::Action::help : Options::Action::version;
-      return o;
+      Options answer;
+      answer.action = option == "help" ? Options::Action::help : Options::Action::version;
+      return answer;
     }
     if (o.preview) return usage_error("only one --preview FILE");
     if (equals != std::string::npos) {

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <vector>
 
+#include "document/open_failure.h"
 #include "support/temp_dir.h"
 
 namespace ziruda {
@@ -90,24 +92,35 @@ TEST_F(FileRoutines, OpensReadOnlyPrivateAndMeasuresFromTheEnd) {
   ::close(o.handle);
 }
 
+// Each failure is also noted with its cause, for the line on standard error.
 TEST_F(FileRoutines, FailuresGiveMinusOneOnlyForAMissingFile) {
   struct Case {
     const char* what;
     std::function<void(test::TempDir&)> make;
     int32_t size;
+    OpenProblem problem;
   } cases[] = {
-      {"no file", [](test::TempDir&) {}, -1},
-      {"only another name", [](test::TempDir& d) { d.write("ZIRUDA.BAK", "x"); }, -1},
-      {"a dangling link", [](test::TempDir&) { (void)::symlink("gone", "ZIRUDA.TXT"); }, -1},
-      {"a directory of that name", [](test::TempDir&) { ::mkdir("ZIRUDA.TXT", 0755); }, -65536},
+      {"no file", [](test::TempDir&) {}, -1, OpenProblem::missing},
+      {"only another name", [](test::TempDir& d) { d.write("ZIRUDA.BAK", "x"); }, -1,
+       OpenProblem::missing},
+      {"a dangling link", [](test::TempDir&) { (void)::symlink("gone", "ZIRUDA.TXT"); }, -1,
+       OpenProblem::missing},
+      {"a directory of that name", [](test::TempDir&) { ::mkdir("ZIRUDA.TXT", 0755); }, -65536,
+       OpenProblem::directory},
       {"a FIFO of that name (and the open does not wait for a writer)",
-       [](test::TempDir&) { ::mkfifo("ZIRUDA.TXT", 0644); }, -65536},
+       [](test::TempDir&) { ::mkfifo("ZIRUDA.TXT", 0644); }, -65536, OpenProblem::not_regular_file},
       {"two names that match without regard to case",
        [](test::TempDir& d) {
          d.write("ziruda.txt", "a");
          d.write("Ziruda.Txt", "b");
        },
-       -65536},
+       -65536, OpenProblem::several_matches},
+      {"larger than 2^31 - 1 bytes",
+       [](test::TempDir& d) {
+         const std::string path = d.write("ZIRUDA.TXT", "");
+         ASSERT_EQ(::truncate(path.c_str(), int64_t{1} << 31), 0);
+       },
+       -65536, OpenProblem::too_large},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,7 +132,34 @@ TEST_F(FileRoutines, FailuresGiveMinusOneOnlyForAMissingFile) {
     open_document(handle, size, document_name);
     EXPECT_EQ(size, c.size);
     EXPECT_EQ(handle, 12345);  // unchanged
+    const OpenResult& noted = last_open_result();
+    EXPECT_EQ(noted.problem, c.problem);
+    EXPECT_EQ(noted.path, "ZIRUDA.TXT");
+    if (c.problem == OpenProblem::several_matches) {
+      EXPECT_EQ(noted.matches, (std::vector<std::string>{"Ziruda.Txt", "ziruda.txt"}));
+    }
+    if (c.problem == OpenProblem::not_regular_file) {
+      EXPECT_EQ(noted.kind, "a named pipe");
+    }
+    if (c.problem == OpenProblem::too_large) {
+      EXPECT_EQ(noted.size, int64_t{1} << 31);
+    }
   }
+}
+
+TEST_F(FileRoutines, AnOpenedDocumentIsNotedWithTheNameTakenAndItsSize) {
+  dir.write("ziruda.txt", "abc");
+  const Opened o = open_here();
+  EXPECT_EQ(last_open_result().problem, OpenProblem::none);
+  EXPECT_EQ(last_open_result().path, "ziruda.txt");
+  EXPECT_EQ(last_open_result().size, 3);
+  ::close(o.handle);
+  // Only the exact name when the case is to count (a file named on the command line).
+  int handle = 0;
+  int32_t size = 0;
+  open_document(handle, size, document_name, false);
+  EXPECT_EQ(size, -1);
+  EXPECT_EQ(last_open_result().problem, OpenProblem::missing);
 }
 
 TEST_F(FileRoutines, ALowerCaseCopyIsFound) {
@@ -140,6 +180,7 @@ TEST_F(FileRoutines, ADocumentAWriterHoldsIsRefused) {
   {
     OtherProcess writer(path, OtherProcess::writer);
     EXPECT_EQ(open_here().size, -65536);
+    EXPECT_EQ(last_open_result().problem, OpenProblem::writer_holds);
   }
   // Once the writer is gone the document opens, and the lease is not kept: a writer can
   // open it at once.
@@ -156,6 +197,7 @@ TEST_F(FileRoutines, TheSharedLockRefusesCooperatingWriters) {
   {
     OtherProcess locker(path, OtherProcess::exclusive_lock);
     EXPECT_EQ(open_here().size, -65536);
+    EXPECT_EQ(last_open_result().problem, OpenProblem::writer_holds);
   }
   const Opened o = open_here();
   ASSERT_EQ(o.size, 6);
