@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/table.h"
 #include "console/console.h"
+#include "base/table.h"
 
 namespace ziruda {
 
