@@ -55,7 +55,7 @@ void note_ending_error(const RaisedError& error) {
   g_ending_error = error;
 }
 
-void write_end_block(int status, const Options& options) {
+std::vector<std::string> end_block_of(int status, const Options& options) {
   EndFacts facts;
   facts.status = status;
   facts.display = last_display_cause();
@@ -65,8 +65,12 @@ void write_end_block(int status, const Options& options) {
   facts.document.expected_size = expected_document_size;
   facts.document.utf8 = locale_is_utf8();
   facts.error = g_ending_error;
+  return end_block(facts);
+}
+
+void write_end_block(int status, const Options& options) {
   std::string text;
-  for (const std::string& line : end_block(facts)) text += line + "\n";
+  for (const std::string& line : end_block_of(status, options)) text += line + "\n";
   if (text.empty()) return;
   // A standard error that nobody reads any more must not turn the status into a signal.
   struct sigaction ignore {};

@@ -28,8 +28,9 @@ std::vector<std::string> end_block(const EndFacts& facts);
 // program, kept for the block.
 void note_ending_error(const RaisedError& error);
 
-// Gathers the facts that the program's parts noted and writes the block for `status` on
-// standard error.
+// The block for `status`, from the facts that the program's parts noted in this run.
+std::vector<std::string> end_block_of(int status, const Options& options);
+// Writes it on standard error.
 void write_end_block(int status, const Options& options);
 
 }  // namespace ziruda
