@@ -115,6 +115,7 @@ void open_document(int& handle, int32_t& size, const std::string& name, bool any
   }
   if (fd < 0) {
     noted.error = errno;
+    if (errno == ENOENT) noted.link = link_target(noted.path);
     return fail(errno == ENOENT ? not_found : cannot_open,
                 errno == ENOENT ? OpenProblem::missing : OpenProblem::cannot_open);
   }

@@ -1,11 +1,20 @@
 #include "document/open_failure.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ziruda {
 
 namespace {
 OpenResult g_result;
+}
+
+std::string link_target(const std::string& path) {
+  std::string target(4096, '\0');
+  const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return "";
+  target.resize(static_cast<std::size_t>(length));
+  return target;
 }
 
 std::string file_kind(unsigned mode) {

@@ -30,7 +30,11 @@ struct OpenResult {
   int error = 0;
   std::string kind;                  // not_regular_file: "a named pipe", "a device", ...
   std::vector<std::string> matches;  // several_matches, in sorted order
+  std::string link;                  // missing: where a link of that name points, if one is
 };
+
+// Where `path` points when it is a symbolic link ("" when it is none).
+std::string link_target(const std::string& path);
 
 // The kind of a file that is not a regular file, from its st_mode.
 std::string file_kind(unsigned mode);

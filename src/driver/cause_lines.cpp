@@ -81,6 +81,8 @@ std::string document_cause_line(const DocumentFacts& f) {
   const std::string start = "ziruda: " + path;
   switch (f.open.problem) {
     case OpenProblem::missing:
+      if (!f.open.link.empty())
+        return start + " is a link to " + quoted(f.open.link, f.utf8) + ", which does not exist";
       if (f.preview) return "ziruda: there is no file " + path;
       return "ziruda: no ZIRUDA.TXT in " + folder_words(f) +
              "; start the viewer in the folder that holds it (ziruda --help tells where)";

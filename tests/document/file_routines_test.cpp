@@ -141,6 +141,7 @@ TEST_F(FileRoutines, FailuresGiveMinusOneOnlyForAMissingFile) {
     if (c.problem == OpenProblem::not_regular_file) {
       EXPECT_EQ(noted.kind, "a named pipe");
     }
+    EXPECT_EQ(noted.link, std::string(c.what) == "a dangling link" ? "gone" : "");
     if (c.problem == OpenProblem::too_large) {
       EXPECT_EQ(noted.size, int64_t{1} << 31);
     }

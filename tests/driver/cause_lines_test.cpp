@@ -70,6 +70,8 @@ TEST(CauseLines, EachDocumentThatCannotBeShownNamesItsPathAndCause) {
   several.matches = {"Ziruda.txt", "ziruda.txt"};
   OpenResult pipe = result(OpenProblem::not_regular_file, "ZIRUDA.TXT");
   pipe.kind = "a named pipe";
+  OpenResult dangling = result(OpenProblem::missing, "ZIRUDA.TXT");
+  dangling.link = "../old docs/ZIRUDA.TXT";
   struct Case {
     DocumentFacts facts;
     std::string line;
@@ -97,6 +99,9 @@ TEST(CauseLines, EachDocumentThatCannotBeShownNamesItsPathAndCause) {
       {in_docs(result(OpenProblem::too_large, "ZIRUDA.TXT", 2147483648)),
        "ziruda: /home/u/docs/ZIRUDA.TXT has 2147483648 bytes, more than the 2147483647 the "
        "viewer can show"},
+      {in_docs(dangling),
+       "ziruda: /home/u/docs/ZIRUDA.TXT is a link to '../old docs/ZIRUDA.TXT', which does not "
+       "exist"},
       // --preview names FILE as it was given.
       {in_docs(result(OpenProblem::missing, "draft/new.txt"), true),
        "ziruda: there is no file draft/new.txt"},

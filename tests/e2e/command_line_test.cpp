@@ -213,6 +213,15 @@ TEST(CommandLine, EachSituationEndsWithItsStatusItsScreenAndItsLineOnStandardErr
        .err = missing_message +
               "ziruda: no ZIRUDA.TXT in {dir}; start the viewer in the folder that holds it "
               "(ziruda --help tells where)\n"},
+      {.what = "a link named ZIRUDA.TXT that points to nowhere",
+       .make =
+           [](TempDir& d) {
+             (void)::symlink("old/ZIRUDA.TXT", (d.path() + "/ZIRUDA.TXT").c_str());
+           },
+       .shows = Shows::missing_document,
+       .status = 99,
+       .err = missing_message +
+              "ziruda: {dir}/ZIRUDA.TXT is a link to old/ZIRUDA.TXT, which does not exist\n"},
       {.what = "a ZIRUDA.TXT of another size",
        .shows = Shows::altered_document,
        .status = 97,
