@@ -33,6 +33,16 @@ constexpr Module modules[] = {
     {"document/document_file.cpp", 201},
     {"program/manual_location.cpp", 115},
     {"program/manual_location.h", 116},
+    {"program/options.cpp", 120},
+    {"program/options.h", 121},
+    {"program/cause_lines.cpp", 122},
+    {"program/cause_lines.h", 123},
+    {"program/end_block.cpp", 124},
+    {"program/end_block.h", 125},
+    {"program/preview.cpp", 126},
+    {"program/preview.h", 127},
+    {"program/quote.cpp", 128},
+    {"program/quote.h", 129},
     {"document/line_index.cpp", 202},
     {"document/verify.cpp", 203},
     {"document/window.cpp", 204},
@@ -88,6 +98,8 @@ constexpr Module modules[] = {
     {"console/terminal_profile.h", 541},
     {"console/linux_console.cpp", 542},
     {"console/linux_console.h", 543},
+    {"console/display_cause.cpp", 544},
+    {"console/display_cause.h", 545},
     {"main.cpp", 601},
 };
 
@@ -125,6 +137,12 @@ uint32_t module_of(std::string_view file) {
   for (const auto& sub : subsystems)
     if (folder == sub.folder) return sub.number * 100;
   return 600;
+}
+
+std::string_view module_file(uint32_t number) {
+  for (const Module& m : modules)
+    if (m.number == number) return m.file;
+  return {};
 }
 
 uint32_t location_of(const Site& site) {
