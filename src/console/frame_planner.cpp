@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace ziruda {
 
@@ -9,25 +10,23 @@ namespace {
 
 constexpr int page_height = last_page_row - first_page_row + 1;
 
-}  // namespace
-
-FramePlanner::Changes FramePlanner::take_keys(const TerminalWriter& terminal,
-                                              const TerminalState& shown, const Screen& next) {
-  Changes changes;
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    const CellKey key = terminal.key_of({next.bytes[2 * i], next.bytes[2 * i + 1]});
-    keys_[i] = key;
-    if (shown.cells[i] == key) continue;
-    ++changes.cells;
-    changes.glyphs += !terminal.is_blank(key);
+// A row's hash: a sum of independent products, one odd factor for each four columns.
+uint64_t hash_of(const CellKey* row) {
+  uint64_t h = 0;
+  for (int c = 0; c < screen_columns; c += 4) {
+    uint64_t four;
+    std::memcpy(&four, row + c, sizeof four);
+    h += (four + 1) * (0x9E3779B97F4A7C15ull + 2ull * static_cast<uint64_t>(c));
   }
-  return changes;
+  return h;
 }
 
+}  // namespace
+
 bool FramePlanner::row_shows(const TerminalState& st, int row, int next_row, int columns) const {
-  for (int c = 1; c <= columns; ++c)
-    if (st.cell(row, c) != keys_[cell_index(next_row, c)]) return false;
-  return true;
+  const auto shown = st.cells.begin() + std::ptrdiff_t(cell_index(row, 1));
+  return std::equal(shown, shown + columns,
+                    keys_.begin() + std::ptrdiff_t(cell_index(next_row, 1)));
 }
 
 int FramePlanner::sideways_shift(const TerminalWriter& terminal, const TerminalState& st,
@@ -82,17 +81,27 @@ FramePlanner::Candidate FramePlanner::draw(const TerminalWriter& terminal,
   return candidate;
 }
 
-bool FramePlanner::keeps_enough(const TerminalState& shown, int shift) const {
-  // The rows that stay on the page, at least half of them, show rows of the new page.
+bool FramePlanner::keeps_enough(const TerminalState& shown, const RowHashes& shown_hashes,
+                                const RowHashes& next_hashes, int shift) const {
+  // The rows that stay on the page, at least half of them, show rows of the new page: by their
+  // hashes first, so that most shifts cost no comparison of cells.
   const int from = std::max(first_page_row, first_page_row - shift);
   const int to = std::min(last_page_row, last_page_row - shift);
+  auto enough = [&](int matching) {
+    return matching > 0 && matching * 2 >= page_height - std::abs(shift);
+  };
   int matching = 0;
-  for (int r = from; r <= to; ++r) matching += row_shows(shown, r + shift, r, screen_columns);
-  return matching > 0 && matching * 2 >= page_height - std::abs(shift);
+  for (int r = from; r <= to; ++r) matching += shown_hashes[r + shift] == next_hashes[r];
+  if (!enough(matching)) return false;
+  matching = 0;
+  for (int r = from; r <= to; ++r)
+    matching +=
+        shown_hashes[r + shift] == next_hashes[r] && row_shows(shown, r + shift, r, screen_columns);
+  return enough(matching);
 }
 
 void FramePlanner::try_scrolls(const TerminalWriter& terminal, const TerminalState& shown,
-                               const Screen& next, Changes changes,
+                               const Screen& next, KeyChanges changes,
                                std::optional<Candidate>& best) const {
   // A scroll brings in whole rows to write and moves the cursor: a smaller change is never
   // cheaper by scrolling.
@@ -101,6 +110,11 @@ void FramePlanner::try_scrolls(const TerminalWriter& terminal, const TerminalSta
   if (changes.cells <= least_scroll_cells || options.columns != screen_columns ||
       options.terminal_rows < screen_rows)
     return;
+  RowHashes shown_hashes{}, next_hashes{};
+  for (int r = first_page_row; r <= last_page_row; ++r) {
+    shown_hashes[r] = hash_of(&shown.cells[cell_index(r, 1)]);
+    next_hashes[r] = hash_of(&keys_[cell_index(r, 1)]);
+  }
   for (int shift = -(page_height - 1); shift <= page_height; ++shift) {
     if (shift == 0) continue;
     // All rows moved out (a page on): they all come in blank, none needs an erase. That writes
@@ -111,7 +125,7 @@ void FramePlanner::try_scrolls(const TerminalWriter& terminal, const TerminalSta
           changes.cells < page_height * screen_columns / 2 ||
           (best && best->bytes.size() <= std::size_t(changes.glyphs)))
         continue;
-    } else if (!keeps_enough(shown, shift)) {
+    } else if (!keeps_enough(shown, shown_hashes, next_hashes, shift)) {
       continue;
     }
     Candidate candidate = draw(terminal, shown, next, shift);
@@ -121,7 +135,7 @@ void FramePlanner::try_scrolls(const TerminalWriter& terminal, const TerminalSta
 
 std::string FramePlanner::frame(const TerminalWriter& terminal, TerminalState& shown,
                                 const Screen& next) {
-  const Changes changes = take_keys(terminal, shown, next);
+  const KeyChanges changes = terminal.take_keys(next, shown.cells, keys_);
   if (!shown.known) {
     std::string out;
     terminal.clear(shown, out);

@@ -4,6 +4,8 @@
 // they show rows of the old page; a row may be shifted sideways by a column; the rest is
 // written cell by cell. The candidates are drawn by the terminal writer on copies of what the
 // terminal shows, and the shortest is taken.
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,25 +22,20 @@ class FramePlanner {
   std::string frame(const TerminalWriter& terminal, TerminalState& shown, const Screen& next);
 
  private:
-  // How many cells differ from what the terminal shows, and how many of those show a glyph:
-  // each of these costs a byte at least (blanks may go in one erase), a bound on what a frame
-  // without scrolling sends.
-  struct Changes {
-    int cells = 0, glyphs = 0;
-  };
   // One way to draw the frame: what it sends and what the terminal then shows.
   struct Candidate {
     TerminalState state;
     std::string bytes;
   };
 
-  // Fills keys_ for `next`, and counts what differs.
-  Changes take_keys(const TerminalWriter& terminal, const TerminalState& shown, const Screen& next);
   // The shortest frame that scrolls the page first, if one may pay.
   void try_scrolls(const TerminalWriter& terminal, const TerminalState& shown, const Screen& next,
-                   Changes changes, std::optional<Candidate>& best) const;
+                   KeyChanges changes, std::optional<Candidate>& best) const;
+  // A hash of each of the page's rows, by row number.
+  using RowHashes = std::array<uint64_t, last_page_row + 1>;
   // Does a scroll by `shift` keep enough of the page's rows to be worth drawing?
-  bool keeps_enough(const TerminalState& shown, int shift) const;
+  bool keeps_enough(const TerminalState& shown, const RowHashes& shown_hashes,
+                    const RowHashes& next_hashes, int shift) const;
   // The frame drawn from `shown`, the page's rows scrolled by `shift` first (0: not).
   Candidate draw(const TerminalWriter& terminal, const TerminalState& shown, const Screen& next,
                  int shift) const;

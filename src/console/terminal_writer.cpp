@@ -3,6 +3,10 @@
 #include <charconv>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ziruda {
 
 namespace {
@@ -37,9 +41,68 @@ TerminalWriter::TerminalWriter(const WriterOptions& options) : options_(options)
     invisible_[i] = mono && (i & 0x77) == 0;
     // Underlined or reversed, a blank shows its foreground; otherwise only its background and
     // blinking (which some terminals show as a bright background) can be seen.
-    foreground_shows_[i] = looks_[i].reverse || looks_[i].underline;
+    blank_hides_foreground_[i] = !looks_[i].reverse && !looks_[i].underline;
     blank_seen_[i] = uint8_t(mono ? i & 0x80 : i & 0xF0);
   }
+  third_blank_ = blank_glyph_[255] ? 255 : ' ';
+  simple_blanks_ = !mono;
+  for (int i = 0; i < 256; ++i) {
+    const bool blank = i == 0 || i == ' ' || i == third_blank_;
+    if (blank_glyph_[i] != blank || blank_hides_foreground_[i] != 1 || blank_seen_[i] != (i & 0xF0))
+      simple_blanks_ = false;
+  }
+}
+
+KeyChanges TerminalWriter::take_keys(const Screen& next, const PageKeys& shown,
+                                     PageKeys& keys) const {
+  KeyChanges changes;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight cells at a time, where the blanks are simple: a cell is a blank when its character is
+  // 0, 32 or the third blank (32 again where there is none); its key is then a space in its
+  // background and blinking, else character << 8 | attribute. (A key loop spends a few
+  // microseconds less in every frame.)
+  if (simple_blanks_) {
+    const __m128i low_byte = _mm_set1_epi16(0x00FF), zero = _mm_setzero_si128();
+    const __m128i space = _mm_set1_epi16(' '), third = _mm_set1_epi16(third_blank_);
+    const __m128i seen = _mm_set1_epi16(0xF0), blank_space = _mm_set1_epi16(' ' << 8);
+    // Counts by lane: each lane counts 250 cells at most.
+    __m128i differing = zero, differing_glyphs = zero;
+    for (; i + 8 <= keys.size(); i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&next.bytes[2 * i]));
+      const __m128i character = _mm_and_si128(v, low_byte);
+      const __m128i attribute = _mm_srli_epi16(v, 8);
+      const __m128i blank = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi16(character, space), _mm_cmpeq_epi16(character, zero)),
+          _mm_cmpeq_epi16(character, third));
+      const __m128i plain = _mm_or_si128(_mm_slli_epi16(character, 8), attribute);
+      const __m128i blank_key = _mm_or_si128(blank_space, _mm_and_si128(attribute, seen));
+      const __m128i key =
+          _mm_or_si128(_mm_andnot_si128(blank, plain), _mm_and_si128(blank, blank_key));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&keys[i]), key);
+      // -1 in each lane whose cell differs from what is shown: subtracted, it counts one more.
+      const __m128i differs = _mm_cmpeq_epi16(
+          _mm_cmpeq_epi16(key, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&shown[i]))), zero);
+      differing = _mm_sub_epi16(differing, differs);
+      differing_glyphs = _mm_sub_epi16(differing_glyphs, _mm_andnot_si128(blank, differs));
+    }
+    alignas(16) uint16_t lanes[2][8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), differing);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), differing_glyphs);
+    for (int lane = 0; lane < 8; ++lane) {
+      changes.cells += lanes[0][lane];
+      changes.glyphs += lanes[1][lane];
+    }
+  }
+#endif
+  for (; i < keys.size(); ++i) {
+    const CellKey key = key_of({next.bytes[2 * i], next.bytes[2 * i + 1]});
+    keys[i] = key;
+    if (shown[i] == key) continue;
+    ++changes.cells;
+    changes.glyphs += !is_blank(key);
+  }
+  return changes;
 }
 
 const std::string& TerminalWriter::glyph_of(Cell cell) const {
@@ -155,12 +218,20 @@ void TerminalWriter::move_to(TerminalState& st, int row, int column, std::string
   st.pending_wrap = false;
 }
 
-void TerminalWriter::put(TerminalState& st, int row, int column, Cell cell,
+void TerminalWriter::put(TerminalState& st, int row, int column, Cell cell, CellKey key,
                          std::string& out) const {
-  const CellKey key = key_of(cell);
-  move_to(st, row, column, out);
-  if (!is_blank(key) || !look_fits_blank(st, key, false)) set_look(st, cell.attribute, out);
-  out += glyph_of(cell);
+  // Most cells follow the one before in its look: they need their glyph alone.
+  const bool follows = st.row == row && st.column == column && !st.pending_wrap && st.look_known &&
+                       cell.attribute == st.look_attribute;
+  if (!follows) {
+    move_to(st, row, column, out);
+    if (!is_blank(key) || !look_fits_blank(st, key, false)) set_look(st, cell.attribute, out);
+  }
+  const std::string& glyph = glyph_of(cell);
+  if (glyph.size() == 1)
+    out.push_back(glyph[0]);
+  else
+    out += glyph;
   st.cell(row, column) = key;
   if (column >= shown_columns()) {
     // The cursor stays on the last column with a wrap pending; only an absolute move, or a
@@ -237,7 +308,7 @@ void TerminalWriter::write_row(TerminalState& st, const Screen& next, const Page
       return;
     }
     if (c >= blank_tail && erase_rest(st, next, keys, row, c, out)) return;
-    put(st, row, c, next.cell(row, c), out);
+    put(st, row, c, next.cell(row, c), keys[cell_index(row, c)], out);
   }
 }
 

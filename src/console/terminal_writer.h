@@ -38,6 +38,13 @@ constexpr CellKey unknown_cell = 0;
 // The key of every cell of the page, in the page's order.
 using PageKeys = std::array<CellKey, page_bytes / 2>;
 
+// How many cells of a screen differ from what the terminal shows, and how many of those show a
+// glyph: each of these costs a byte at least (blanks may go in one erase), a bound on what a
+// frame without scrolling sends.
+struct KeyChanges {
+  int cells = 0, glyphs = 0;
+};
+
 inline std::size_t cell_index(int row, int column) {
   return std::size_t(Screen::offset(row, column) / 2);
 }
@@ -76,12 +83,18 @@ class TerminalWriter {
   int shown_columns() const { return std::min(options_.columns, options_.terminal_columns); }
 
   CellKey key_of(Cell cell) const {
-    const bool blank = (blank_glyph_[cell.character] | invisible_[cell.attribute]) &
-                       !foreground_shows_[cell.attribute];
+    const int blank = (blank_glyph_[cell.character] | invisible_[cell.attribute]) &
+                      blank_hides_foreground_[cell.attribute];
     return blank ? CellKey(' ' << 8 | blank_seen_[cell.attribute])
                  : CellKey(cell.character << 8 | cell.attribute);
   }
-  bool is_blank(CellKey key) const { return (key >> 8) == ' ' && !foreground_shows_[key & 0xFF]; }
+  bool is_blank(CellKey key) const {
+    return (key >> 8) == ' ' && blank_hides_foreground_[key & 0xFF] != 0;
+  }
+
+  // Fills `keys` with the key of every cell of `next`, and counts those that differ from
+  // `shown`.
+  KeyChanges take_keys(const Screen& next, const PageKeys& shown, PageKeys& keys) const;
 
   // Each of these writes to `out` the bytes that do what it says to the terminal that `st`
   // describes, and brings `st` up to date.
@@ -125,7 +138,8 @@ class TerminalWriter {
   void set_look(TerminalState& st, uint8_t attribute, std::string& out) const;
   // The terminal's own colours and no flags.
   void default_look(TerminalState& st, std::string& out) const;
-  void put(TerminalState& st, int row, int column, Cell cell, std::string& out) const;
+  // `cell`, whose key is `key`, written at `row`, `column`.
+  void put(TerminalState& st, int row, int column, Cell cell, CellKey key, std::string& out) const;
   void put_last_cell(TerminalState& st, const Screen& next, std::string& out) const;
   bool erase_rest(TerminalState& st, const Screen& next, const PageKeys& keys, int row, int column,
                   std::string& out) const;
@@ -133,11 +147,15 @@ class TerminalWriter {
   WriterOptions options_;
   std::array<Look, 256> looks_;  // the look of every attribute
   std::array<std::string, 256> glyphs_;
-  // Where the character is shown as a plain blank; where the attribute shows any character as
-  // one (monochrome's invisible cells); where a blank in that attribute shows its foreground
-  // (underlined or reversed), and so has a key of its own.
-  std::array<bool, 256> blank_glyph_{}, invisible_{}, foreground_shows_{};
+  // 1 where: the character is shown as a plain blank; the attribute shows any character as one
+  // (monochrome's invisible cells); a blank in the attribute does not show its foreground (it
+  // is not underlined or reversed), and so has the key of every such blank.
+  std::array<uint8_t, 256> blank_glyph_{}, invisible_{}, blank_hides_foreground_{};
   std::array<uint8_t, 256> blank_seen_{};  // what of each attribute a blank shows
+  // The blanks are 0, 32 and perhaps 255, in every attribute, and a blank's key is a space in
+  // its background and blinking: take_keys reckons eight cells at a time.
+  bool simple_blanks_ = false;
+  uint8_t third_blank_ = ' ';  // the character besides 0 and 32 shown as a blank, if any
 };
 
 }  // namespace ziruda
