@@ -77,6 +77,8 @@ constexpr Module modules[] = {
     {"console/terminal_writer.h", 525},
     {"console/terminal_looks.cpp", 526},
     {"console/terminal_looks.h", 527},
+    {"console/cell_keys.cpp", 528},
+    {"console/cell_keys.h", 529},
     {"main.cpp", 601},
     {"base/checked_int.h", 701},
     {"base/checked_int.cpp", 702},

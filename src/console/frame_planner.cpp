@@ -110,6 +110,8 @@ void FramePlanner::try_scrolls(const TerminalWriter& terminal, const TerminalSta
   if (changes.cells <= least_scroll_cells || options.columns != screen_columns ||
       options.terminal_rows < screen_rows)
     return;
+  // The page's rows by their hashes, so that the search over every shift compares few rows cell
+  // by cell.
   RowHashes shown_hashes{}, next_hashes{};
   for (int r = first_page_row; r <= last_page_row; ++r) {
     shown_hashes[r] = hash_of(&shown.cells[cell_index(r, 1)]);
@@ -135,7 +137,7 @@ void FramePlanner::try_scrolls(const TerminalWriter& terminal, const TerminalSta
 
 std::string FramePlanner::frame(const TerminalWriter& terminal, TerminalState& shown,
                                 const Screen& next) {
-  const KeyChanges changes = terminal.take_keys(next, shown.cells, keys_);
+  const KeyChanges changes = terminal.cell_keys().take_keys(next, shown.cells, keys_);
   if (!shown.known) {
     std::string out;
     terminal.clear(shown, out);

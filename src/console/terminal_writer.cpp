@@ -3,10 +3,6 @@
 #include <charconv>
 #include <cstdlib>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace ziruda {
 
 namespace {
@@ -32,81 +28,16 @@ void append_control(std::string& out, int n, char final_byte) {
 
 }  // namespace
 
-TerminalWriter::TerminalWriter(const WriterOptions& options) : options_(options) {
-  const bool mono = options.colours == ColourDepth::mono;
+TerminalWriter::TerminalWriter(const WriterOptions& options)
+    : options_(options), cell_keys_(options.colours, options.utf8) {
   for (int i = 0; i < 256; ++i) {
     looks_[i] = look_for(uint8_t(i), options.colours);
     glyphs_[i] = glyph_text(uint8_t(i), options.utf8);
-    blank_glyph_[i] = glyphs_[i] == " ";
-    invisible_[i] = mono && (i & 0x77) == 0;
-    // Underlined or reversed, a blank shows its foreground; otherwise only its background and
-    // blinking (which some terminals show as a bright background) can be seen.
-    blank_hides_foreground_[i] = !looks_[i].reverse && !looks_[i].underline;
-    blank_seen_[i] = uint8_t(mono ? i & 0x80 : i & 0xF0);
   }
-  third_blank_ = blank_glyph_[255] ? 255 : ' ';
-  simple_blanks_ = !mono;
-  for (int i = 0; i < 256; ++i) {
-    const bool blank = i == 0 || i == ' ' || i == third_blank_;
-    if (blank_glyph_[i] != blank || blank_hides_foreground_[i] != 1 || blank_seen_[i] != (i & 0xF0))
-      simple_blanks_ = false;
-  }
-}
-
-KeyChanges TerminalWriter::take_keys(const Screen& next, const PageKeys& shown,
-                                     PageKeys& keys) const {
-  KeyChanges changes;
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Eight cells at a time, where the blanks are simple: a cell is a blank when its character is
-  // 0, 32 or the third blank (32 again where there is none); its key is then a space in its
-  // background and blinking, else character << 8 | attribute. (A key loop spends a few
-  // microseconds less in every frame.)
-  if (simple_blanks_) {
-    const __m128i low_byte = _mm_set1_epi16(0x00FF), zero = _mm_setzero_si128();
-    const __m128i space = _mm_set1_epi16(' '), third = _mm_set1_epi16(third_blank_);
-    const __m128i seen = _mm_set1_epi16(0xF0), blank_space = _mm_set1_epi16(' ' << 8);
-    // Counts by lane: each lane counts 250 cells at most.
-    __m128i differing = zero, differing_glyphs = zero;
-    for (; i + 8 <= keys.size(); i += 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&next.bytes[2 * i]));
-      const __m128i character = _mm_and_si128(v, low_byte);
-      const __m128i attribute = _mm_srli_epi16(v, 8);
-      const __m128i blank = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi16(character, space), _mm_cmpeq_epi16(character, zero)),
-          _mm_cmpeq_epi16(character, third));
-      const __m128i plain = _mm_or_si128(_mm_slli_epi16(character, 8), attribute);
-      const __m128i blank_key = _mm_or_si128(blank_space, _mm_and_si128(attribute, seen));
-      const __m128i key =
-          _mm_or_si128(_mm_andnot_si128(blank, plain), _mm_and_si128(blank, blank_key));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(&keys[i]), key);
-      // -1 in each lane whose cell differs from what is shown: subtracted, it counts one more.
-      const __m128i differs = _mm_cmpeq_epi16(
-          _mm_cmpeq_epi16(key, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&shown[i]))), zero);
-      differing = _mm_sub_epi16(differing, differs);
-      differing_glyphs = _mm_sub_epi16(differing_glyphs, _mm_andnot_si128(blank, differs));
-    }
-    alignas(16) uint16_t lanes[2][8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), differing);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), differing_glyphs);
-    for (int lane = 0; lane < 8; ++lane) {
-      changes.cells += lanes[0][lane];
-      changes.glyphs += lanes[1][lane];
-    }
-  }
-#endif
-  for (; i < keys.size(); ++i) {
-    const CellKey key = key_of({next.bytes[2 * i], next.bytes[2 * i + 1]});
-    keys[i] = key;
-    if (shown[i] == key) continue;
-    ++changes.cells;
-    changes.glyphs += !is_blank(key);
-  }
-  return changes;
 }
 
 const std::string& TerminalWriter::glyph_of(Cell cell) const {
-  if (invisible_[cell.attribute]) return glyphs_[' '];
+  if (cell_keys_.invisible(cell.attribute)) return glyphs_[' '];
   return glyphs_[cell.character];
 }
 
@@ -162,7 +93,7 @@ TerminalWriter::Move TerminalWriter::plan_move(const TerminalState& st, int row,
     for (int c = st.column; c < column; ++c) {
       const CellKey shown = st.cell(row, c);
       if (shown == unknown_cell) return best;
-      if (is_blank(shown)) {
+      if (cell_keys_.is_blank(shown)) {
         if (!look_fits_blank(st, shown, false)) return best;
         again += 1;
       } else {
@@ -206,7 +137,7 @@ void TerminalWriter::move_to(TerminalState& st, int row, int column, std::string
     case Move::again:
       for (int c = st.column; c < column; ++c) {
         const CellKey shown = st.cell(row, c);
-        if (is_blank(shown))
+        if (cell_keys_.is_blank(shown))
           out += ' ';
         else
           out += glyph_of(shown);
@@ -225,7 +156,8 @@ void TerminalWriter::put(TerminalState& st, int row, int column, Cell cell, Cell
                        cell.attribute == st.look_attribute;
   if (!follows) {
     move_to(st, row, column, out);
-    if (!is_blank(key) || !look_fits_blank(st, key, false)) set_look(st, cell.attribute, out);
+    if (!cell_keys_.is_blank(key) || !look_fits_blank(st, key, false))
+      set_look(st, cell.attribute, out);
   }
   const std::string& glyph = glyph_of(cell);
   if (glyph.size() == 1)
@@ -258,8 +190,8 @@ void TerminalWriter::put_last_cell(TerminalState& st, const Screen& next, std::s
   out += "\x1b[D\x1b[@";
   set_look(st, before.attribute, out);
   out += glyph_of(before);
-  st.cell(row, column) = key_of(last);
-  st.cell(row, column - 1) = key_of(before);
+  st.cell(row, column) = cell_keys_.key_of(last);
+  st.cell(row, column - 1) = cell_keys_.key_of(before);
   st.column = column;
   st.pending_wrap = true;
 }
@@ -272,7 +204,7 @@ bool TerminalWriter::erase_rest(TerminalState& st, const Screen& next, const Pag
   if (!options_.erase_keeps_background || options_.colours == ColourDepth::mono) return false;
   const Cell want = next.cell(row, column);
   const CellKey key = keys[cell_index(row, column)];
-  if (!is_blank(key) || (want.attribute & 0x80) != 0) return false;
+  if (!cell_keys_.is_blank(key) || (want.attribute & 0x80) != 0) return false;
   const int columns = shown_columns();
   if (columns < screen_columns || options_.terminal_columns != screen_columns) return false;
   int differing = 0;
@@ -299,7 +231,8 @@ void TerminalWriter::write_row(TerminalState& st, const Screen& next, const Page
   // Where the row's rest is blanks of one look: an erase can write them all at once.
   const CellKey last_key = keys[cell_index(row, columns)];
   int blank_tail = columns + 1;
-  while (blank_tail > 1 && is_blank(last_key) && keys[cell_index(row, blank_tail - 1)] == last_key)
+  while (blank_tail > 1 && cell_keys_.is_blank(last_key) &&
+         keys[cell_index(row, blank_tail - 1)] == last_key)
     --blank_tail;
   for (int c = 1; c <= columns; ++c) {
     if (st.cell(row, c) == keys[cell_index(row, c)]) continue;
@@ -376,7 +309,7 @@ void TerminalWriter::scroll_page(TerminalState& st, const Screen& next, const Pa
   const CellKey fill = keys[cell_index(first_new, screen_columns)];
   const uint8_t fill_attribute = next.cell(first_new, screen_columns).attribute;
   if (options_.erase_keeps_background && options_.colours != ColourDepth::mono &&
-      options_.terminal_columns == screen_columns && is_blank(fill) &&
+      options_.terminal_columns == screen_columns && cell_keys_.is_blank(fill) &&
       (fill_attribute & 0x80) == 0) {
     if (!look_fits_blank(st, fill, true)) {
       // The row's first cell may have a look of the same background: it is needed next.

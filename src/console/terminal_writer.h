@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/cell_keys.h"
 #include "console/screen.h"
 #include "console/terminal_looks.h"
 
@@ -28,26 +29,6 @@ struct WriterOptions {
 
 // The rows that scroll when the page moves up or down.
 constexpr int first_page_row = 2, last_page_row = 24;
-
-// What a cell looks like on the terminal, as one number: character << 8 | attribute; for a
-// blank whose foreground cannot be seen, a space in what of the attribute can be (its
-// background and blinking). No key is 0: character 0 in attribute 0 always shows as such a
-// blank.
-using CellKey = uint16_t;
-constexpr CellKey unknown_cell = 0;
-// The key of every cell of the page, in the page's order.
-using PageKeys = std::array<CellKey, page_bytes / 2>;
-
-// How many cells of a screen differ from what the terminal shows, and how many of those show a
-// glyph: each of these costs a byte at least (blanks may go in one erase), a bound on what a
-// frame without scrolling sends.
-struct KeyChanges {
-  int cells = 0, glyphs = 0;
-};
-
-inline std::size_t cell_index(int row, int column) {
-  return std::size_t(Screen::offset(row, column) / 2);
-}
 
 // What the terminal shows, as far as the writer knows it.
 struct TerminalState {
@@ -82,19 +63,8 @@ class TerminalWriter {
   int shown_rows() const { return std::min(screen_rows, options_.terminal_rows); }
   int shown_columns() const { return std::min(options_.columns, options_.terminal_columns); }
 
-  CellKey key_of(Cell cell) const {
-    const int blank = (blank_glyph_[cell.character] | invisible_[cell.attribute]) &
-                      blank_hides_foreground_[cell.attribute];
-    return blank ? CellKey(' ' << 8 | blank_seen_[cell.attribute])
-                 : CellKey(cell.character << 8 | cell.attribute);
-  }
-  bool is_blank(CellKey key) const {
-    return (key >> 8) == ' ' && blank_hides_foreground_[key & 0xFF] != 0;
-  }
-
-  // Fills `keys` with the key of every cell of `next`, and counts those that differ from
-  // `shown`.
-  KeyChanges take_keys(const Screen& next, const PageKeys& shown, PageKeys& keys) const;
+  // What each cell looks like on this terminal.
+  const CellKeys& cell_keys() const { return cell_keys_; }
 
   // Each of these writes to `out` the bytes that do what it says to the terminal that `st`
   // describes, and brings `st` up to date.
@@ -147,15 +117,7 @@ class TerminalWriter {
   WriterOptions options_;
   std::array<Look, 256> looks_;  // the look of every attribute
   std::array<std::string, 256> glyphs_;
-  // 1 where: the character is shown as a plain blank; the attribute shows any character as one
-  // (monochrome's invisible cells); a blank in the attribute does not show its foreground (it
-  // is not underlined or reversed), and so has the key of every such blank.
-  std::array<uint8_t, 256> blank_glyph_{}, invisible_{}, blank_hides_foreground_{};
-  std::array<uint8_t, 256> blank_seen_{};  // what of each attribute a blank shows
-  // The blanks are 0, 32 and perhaps 255, in every attribute, and a blank's key is a space in
-  // its background and blinking: take_keys reckons eight cells at a time.
-  bool simple_blanks_ = false;
-  uint8_t third_blank_ = ' ';  // the character besides 0 and 32 shown as a blank, if any
+  CellKeys cell_keys_;
 };
 
 }  // namespace ziruda

@@ -5,8 +5,8 @@
 
 #include <random>
 
+#include "console/cell_keys.h"
 #include "console/cp437.h"
-#include "console/terminal_writer.h"
 #include "support/pty_harness.h"
 #include "support/shown_page.h"
 
@@ -478,10 +478,7 @@ TEST(ScreenWriter, EveryCellsKeyIsTheSameEightCellsAtATimeAsOneByOne) {
                {ColourDepth::mono, true},      {ColourDepth::mono, false}};
   std::mt19937 random(5);
   for (const Case& c : cases) {
-    WriterOptions options;
-    options.colours = c.colours;
-    options.utf8 = c.utf8;
-    const TerminalWriter terminal(options);
+    const CellKeys keys_of(c.colours, c.utf8);
     constexpr int cells = page_bytes / 2;
     for (int first = 0; first < 65536; first += cells) {
       Screen next;
@@ -492,22 +489,22 @@ TEST(ScreenWriter, EveryCellsKeyIsTheSameEightCellsAtATimeAsOneByOne) {
         next.put(1 + i / screen_columns, 1 + i % screen_columns, cell);
         // Shown as it is, as a blank in its background, or as another cell.
         const int how = int(random() % 3);
-        shown[std::size_t(i)] = how == 0   ? terminal.key_of(cell)
-                                : how == 1 ? terminal.key_of({' ', cell.attribute})
+        shown[std::size_t(i)] = how == 0   ? keys_of.key_of(cell)
+                                : how == 1 ? keys_of.key_of({' ', cell.attribute})
                                            : CellKey(random() % 65536);
       }
       PageKeys keys{};
-      const KeyChanges changes = terminal.take_keys(next, shown, keys);
+      const KeyChanges changes = keys_of.take_keys(next, shown, keys);
       KeyChanges want;
       for (int i = 0; i < cells; ++i) {
         const Cell cell = next.cell(1 + i / screen_columns, 1 + i % screen_columns);
-        const CellKey key = terminal.key_of(cell);
+        const CellKey key = keys_of.key_of(cell);
         ASSERT_EQ(keys[std::size_t(i)], key) << int(c.colours) << " " << c.utf8 << ": "
                                              << int(cell.character) << "/" << int(cell.attribute);
         ASSERT_NE(key, unknown_cell);
         if (shown[std::size_t(i)] == key) continue;
         ++want.cells;
-        want.glyphs += !terminal.is_blank(key);
+        want.glyphs += !keys_of.is_blank(key);
       }
       EXPECT_EQ(changes.cells, want.cells) << int(c.colours) << " " << c.utf8 << " " << first;
       EXPECT_EQ(changes.glyphs, want.glyphs) << int(c.colours) << " " << c.utf8 << " " << first;
