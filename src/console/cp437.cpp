@@ -63,4 +63,25 @@ int cp437_of(char32_t c) {
   return it->second;
 }
 
+Utf8Character first_utf8_character(std::string_view text) {
+  constexpr Utf8Character ill_formed{0xFFFD, 1, false};
+  const auto first = static_cast<unsigned char>(text[0]);
+  if (first < 0x80) return {first, 1, true};
+  const std::size_t length = first >= 0xF5   ? 0
+                             : first >= 0xF0 ? 4
+                             : first >= 0xE0 ? 3
+                             : first >= 0xC2 ? 2
+                                             : 0;
+  if (length == 0 || text.size() < length) return ill_formed;
+  char32_t c = first & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return ill_formed;
+    c = c << 6 | (next & 0x3F);
+  }
+  const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+  if (overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return ill_formed;
+  return {c, length, true};
+}
+
 }  // namespace ziruda

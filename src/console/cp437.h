@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace ziruda {
 
@@ -18,6 +19,17 @@ extern const std::array<char32_t, 256> cp437_to_unicode;
 
 // UTF-8 encoding of one code point.
 std::string utf8_of(char32_t c);
+
+// The character at the start of a UTF-8 text (not empty): its code point and its length in
+// bytes. A byte that starts no well-formed character (a stray continuation byte, a truncated or
+// overlong sequence, a surrogate, a code point beyond U+10FFFF) is a character of its own,
+// U+FFFD of length 1, and not `well_formed`.
+struct Utf8Character {
+  char32_t code;
+  std::size_t length;
+  bool well_formed;
+};
+Utf8Character first_utf8_character(std::string_view text);
 
 // The code page 437 byte that shows `c`, or -1 when the code page has no such glyph.
 int cp437_of(char32_t c);

@@ -67,10 +67,7 @@ void Window::load_end() {
   load();
   if (window_at_end) return;
   // The end window was cut: its last bytes are taken instead.
-  window_start = document_size() - short_window;
-  window_length = short_window;
-  window_at_start = window_start == 0;
-  window_at_end = true;
+  place(document_size() - short_window);
   load();
 }
 

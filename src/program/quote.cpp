@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "console/cp437.h"
+
 namespace ziruda {
 
 namespace {
@@ -17,22 +19,13 @@ bool plain_byte(unsigned char c) {
 std::size_t printable_length(std::string_view text, bool utf8) {
   const auto first = static_cast<unsigned char>(text[0]);
   if (first >= 0x20 && first < 0x7F) return 1;
-  if (!utf8 || first < 0xC2 || first > 0xF4) return 0;
-  const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-  if (text.size() < length) return 0;
-  char32_t c = first & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    c = c << 6 | (next & 0x3F);
-  }
-  const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-  const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+  if (!utf8) return 0;
+  const auto [c, length, well_formed] = first_utf8_character(text);
   const bool c1 = c < 0xA0;
   // The marks that change the direction or the joining of the text around them.
   const bool format = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
                       (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
-  if (overlong || surrogate || c1 || format || c > 0x10FFFF) return 0;
+  if (!well_formed || c1 || format) return 0;
   return length;
 }
 
