@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/checked_int.h"
+#include "base/platform.h"
 #include "document/file_routines.h"
 #include "document/line_count.h"
 #include "document/line_index.h"
@@ -63,6 +64,17 @@ void load_window(State& s) {
   s.last_line_form_feed = lines >= 1 && s.window_buffer[s.line_starts[lines]] == form_feed ? 1 : 0;
 }
 
+// The last line feed of bytes[0, count), or nullptr.
+const uint8_t* last_line_feed(const uint8_t* bytes, std::size_t count) {
+#if ZIRUDA_LINUX
+  return static_cast<const uint8_t*>(::memrchr(bytes, 10, count));
+#else
+  for (std::size_t i = count; i > 0; --i)
+    if (bytes[i - 1] == 10) return bytes + i - 1;
+  return nullptr;
+#endif
+}
+
 // The join flag just before `offset`: set when a VT or FF follows the last line feed before it.
 bool join_flag_before(State& s, int32_t offset) {
   for (int32_t end = offset; end > 0;) {
@@ -70,8 +82,8 @@ bool join_flag_before(State& s, int32_t offset) {
     read_bytes(s, end - piece, piece);
     const uint8_t* data = s.window_buffer.data();
     const auto piece_size = static_cast<std::size_t>(piece);
-    if (const void* lf = ::memrchr(data, 10, piece_size)) {
-      const auto after = static_cast<std::size_t>(static_cast<const uint8_t*>(lf) - data) + 1;
+    if (const uint8_t* lf = last_line_feed(data, piece_size)) {
+      const auto after = static_cast<std::size_t>(lf - data) + 1;
       return holds_join_mark(data + after, piece_size - after);
     }
     if (holds_join_mark(data, piece_size)) return true;
@@ -180,7 +192,8 @@ int32_t line_ends_between(State& s, int32_t from, int32_t to) {
   }
   // Longer stretches (the counting pass) are read in larger pieces of their own buffer, each by
   // one system call at its offset, so that the system calls cost little beside the count.
-  const auto buffer = std::make_unique_for_overwrite<PieceBuffer>();
+  // Left uninitialised, as make_unique_for_overwrite would (which libc++ 14 lacks).
+  const std::unique_ptr<PieceBuffer> buffer(new PieceBuffer);
   advise_sequential_reading(s.document_handle, true);
   for (int32_t at = from; at < to;) {
     const int32_t piece = std::min<int32_t>(to - at, counting_piece);

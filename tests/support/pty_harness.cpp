@@ -14,12 +14,14 @@
 #include <utmp.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "base/platform.h"
 #include "console/cp437.h"
 
 namespace ziruda::test {
@@ -108,8 +110,14 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
+#ifdef ZIRUDA_EMULATOR
+    // A cross build's viewer runs under the emulator that runs the tests (qemu-user).
+    char* argv[] = {const_cast<char*>(ZIRUDA_EMULATOR), const_cast<char*>(ZIRUDA_BINARY), nullptr};
+    execve(ZIRUDA_EMULATOR, argv, envp.data());
+#else
     char* argv[] = {const_cast<char*>(ZIRUDA_BINARY), nullptr};
     execve(ZIRUDA_BINARY, argv, envp.data());
+#endif
     _exit(127);
   }
   setpgid(program, program);
@@ -250,36 +258,85 @@ bool PtyProgram::wait_for_raw_mode(Duration deadline) {
       deadline, "raw mode");
 }
 
-bool PtyProgram::blocked_in_input() const {
-  // Asleep (not running towards the call), and in one of the calls that wait for input.
-  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+namespace {
+
+// The call /proc/<pid>/syscall shows the process blocked in, or -1 (running, or not shown).
+long blocked_call(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return in >> number ? number : -1;
+}
+
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string pid_field, name, state;
   stat >> pid_field >> name >> state;
-  if (state != "S") return false;
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
-  long number = -1;
-  if (!(in >> number)) return false;
-  switch (number) {
-    case SYS_read:
-    case SYS_ppoll:
-    case SYS_pselect6:
+  return state.size() == 1 ? state[0] : '\0';
+}
+
+// The numbers of the calls that wait for input, as /proc shows them. Natively they are this
+// build's own; under an emulator (qemu-user) /proc shows the host's calls, so they are learnt
+// from a child of this process blocked in a read and in a poll of an empty pipe.
+std::vector<long> input_wait_calls() {
+#ifndef ZIRUDA_EMULATOR
+  std::vector<long> calls = {SYS_read, SYS_ppoll, SYS_pselect6};
 #ifdef SYS_poll
-    case SYS_poll:
+  calls.insert(calls.end(), {SYS_poll, SYS_select});
 #endif
-#ifdef SYS_select
-    case SYS_select:
-#endif
-      return true;
-    default:
-      return false;
+  return calls;
+#else
+  std::vector<long> calls;
+  for (const bool by_poll : {false, true}) {
+    int fds[2];
+    if (pipe(fds) != 0) continue;
+    const pid_t child = fork();
+    if (child == 0) {
+      char byte;
+      pollfd p{fds[0], POLLIN, 0};
+      if (by_poll) poll(&p, 1, -1);
+      const ssize_t ignored = read(fds[0], &byte, 1);
+      (void)ignored;
+      _exit(0);
+    }
+    // The same call on two looks in a row, asleep: the child is in it, not on its way.
+    long last = -1;
+    for (int look = 0; child > 0 && look < 1000; ++look) {
+      const long now = process_state(child) == 'S' ? blocked_call(child) : -1;
+      if (now >= 0 && now == last) {
+        calls.push_back(now);
+        break;
+      }
+      last = now;
+      usleep(5000);
+    }
+    if (child > 0) {
+      ::kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    close(fds[0]);
+    close(fds[1]);
   }
+  return calls;
+#endif
+}
+
+}  // namespace
+
+bool PtyProgram::blocked_in_input() const {
+  // Asleep (not running towards the call), and in one of the calls that wait for input.
+  static const std::vector<long> waits = input_wait_calls();
+  if (process_state(pid_) != 'S') return false;
+  const long number = blocked_call(pid_);
+  return number >= 0 && std::find(waits.begin(), waits.end(), number) != waits.end();
 }
 
 bool PtyProgram::settle(Duration quiet, Duration deadline) {
   const auto end = Clock::now() + deadline;
   std::size_t seen = output_.size();
   auto quiet_since = Clock::now();
-  const bool can_see_syscall = std::ifstream("/proc/" + std::to_string(pid_) + "/syscall").good();
+  // /proc/<pid>/syscall is Linux's; elsewhere (and in a POSIX-only build) a quiet spell tells.
+  const bool can_see_syscall =
+      ZIRUDA_LINUX && std::ifstream("/proc/" + std::to_string(pid_) + "/syscall").good();
   int calm_looks = 0;  // looks in a row that found the program waiting with nothing to do
   while (Clock::now() < end) {
     pump(10);
