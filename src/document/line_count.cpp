@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+// The vector paths are x86's (SSE2, and AVX2 where the processor has it, chosen when the
+// program starts); elsewhere, 64-bit Arm among them, the byte rule below counts.
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -94,7 +96,7 @@ int32_t count_blocks_sse2(const uint8_t* bytes, std::size_t length, bool& join, 
 }
 #endif
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__SSE2__)
 // The line feeds counted in the 32 byte counters, summed.
 __attribute__((target("avx2"))) int32_t sum_of_counters(__m256i counters) {
   const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
@@ -174,7 +176,7 @@ int32_t count_with(const uint8_t* bytes, int count, bool& join) {
 
 std::vector<LineEndCounter> line_end_counters() {
   std::vector<LineEndCounter> counters;
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__SSE2__)
   if (__builtin_cpu_supports("avx2")) counters.push_back(count_with<count_blocks_avx2>);
 #endif
 #if defined(__SSE2__)

@@ -4,14 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 #include <vterm.h>
 
 #include <algorithm>
@@ -23,6 +20,12 @@
 
 #include "base/platform.h"
 #include "console/cp437.h"
+
+#if ZIRUDA_LINUX
+#include <pty.h>  // openpty, login_tty (glibc's libutil)
+#include <sys/syscall.h>
+#include <utmp.h>
+#endif
 
 namespace ziruda::test {
 
@@ -73,6 +76,47 @@ void set_cloexec(int fd) {
   fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
 }
 
+// A pipe whose ends are closed on exec.
+bool cloexec_pipe(int ends[2]) {
+#if ZIRUDA_LINUX
+  return pipe2(ends, O_CLOEXEC) == 0;
+#else
+  if (pipe(ends) != 0) return false;
+  set_cloexec(ends[0]);
+  set_cloexec(ends[1]);
+  return true;
+#endif
+}
+
+// A pseudo-terminal of the given size: openpty where there is one, else POSIX's calls.
+bool open_pseudo_terminal(int& master, int& slave, const winsize& size) {
+#if ZIRUDA_LINUX
+  return openpty(&master, &slave, nullptr, nullptr, &size) == 0;
+#else
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+  const char* name = ptsname(master);
+  slave = name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY);
+  return slave >= 0 && ioctl(slave, TIOCSWINSZ, &size) == 0;
+#endif
+}
+
+// Makes `slave` the controlling terminal of a new session and the standard descriptors.
+int take_as_terminal(int slave) {
+#if ZIRUDA_LINUX
+  return login_tty(slave);
+#else
+  if (setsid() < 0) return -1;
+#ifdef TIOCSCTTY
+  if (ioctl(slave, TIOCSCTTY, 0) != 0) return -1;
+#endif
+  for (int fd = 0; fd < 3; ++fd)
+    if (dup2(slave, fd) < 0) return -1;
+  if (slave > 2) close(slave);
+  return 0;
+#endif
+}
+
 TermColour colour_of(const VTermColor& c, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return {};
   if (VTERM_COLOR_IS_INDEXED(&c)) return TermColour::of_index(c.indexed.idx);
@@ -85,7 +129,7 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
 // Ctrl+Z.)
 [[noreturn]] void run_under_session_leader(const PtyOptions& options, int slave, int pipe_write,
                                            int report_write) {
-  if (login_tty(slave) != 0) _exit(120);
+  if (take_as_terminal(slave) != 0) _exit(120);
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   const pid_t program = fork();
@@ -153,14 +197,14 @@ PtyProgram::PtyProgram(const PtyOptions& options) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(options.rows);
   ws.ws_col = static_cast<unsigned short>(options.columns);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  if (!open_pseudo_terminal(master_, slave_, ws)) throw std::runtime_error("openpty");
   set_cloexec(master_);
   set_cloexec(slave_);
   tcgetattr(slave_, &modes_at_start_);
   int out_pipe[2] = {-1, -1};
-  if (options.stdout_to_pipe && pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (options.stdout_to_pipe && !cloexec_pipe(out_pipe)) throw std::runtime_error("pipe");
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (!cloexec_pipe(report)) throw std::runtime_error("pipe");
 
   const pid_t leader = fork();
   if (leader < 0) throw std::runtime_error("fork");
@@ -278,7 +322,9 @@ char process_state(pid_t pid) {
 // build's own; under an emulator (qemu-user) /proc shows the host's calls, so they are learnt
 // from a child of this process blocked in a read and in a poll of an empty pipe.
 std::vector<long> input_wait_calls() {
-#ifndef ZIRUDA_EMULATOR
+#if !ZIRUDA_LINUX
+  return {};  // not looked at: see settle()
+#elif !defined(ZIRUDA_EMULATOR)
   std::vector<long> calls = {SYS_read, SYS_ppoll, SYS_pselect6};
 #ifdef SYS_poll
   calls.insert(calls.end(), {SYS_poll, SYS_select});
