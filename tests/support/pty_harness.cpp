@@ -321,7 +321,7 @@ char process_state(pid_t pid) {
 // The numbers of the calls that wait for input, as /proc shows them. Natively they are this
 // build's own; under an emulator (qemu-user) /proc shows the host's calls, so they are learnt
 // from a child of this process blocked in a read and in a poll of an empty pipe.
-std::vector<long> input_wait_calls() {
+std::vector<long> learn_input_wait_calls() {
 #if !ZIRUDA_LINUX
   return {};  // not looked at: see settle()
 #elif !defined(ZIRUDA_EMULATOR)
@@ -366,11 +366,16 @@ std::vector<long> input_wait_calls() {
 #endif
 }
 
+const std::vector<long>& input_wait_calls() {
+  static const std::vector<long> calls = learn_input_wait_calls();
+  return calls;
+}
+
 }  // namespace
 
 bool PtyProgram::blocked_in_input() const {
   // Asleep (not running towards the call), and in one of the calls that wait for input.
-  static const std::vector<long> waits = input_wait_calls();
+  const std::vector<long>& waits = input_wait_calls();
   if (process_state(pid_) != 'S') return false;
   const long number = blocked_call(pid_);
   return number >= 0 && std::find(waits.begin(), waits.end(), number) != waits.end();
@@ -381,8 +386,8 @@ bool PtyProgram::settle(Duration quiet, Duration deadline) {
   std::size_t seen = output_.size();
   auto quiet_since = Clock::now();
   // /proc/<pid>/syscall is Linux's; elsewhere (and in a POSIX-only build) a quiet spell tells.
-  const bool can_see_syscall =
-      ZIRUDA_LINUX && std::ifstream("/proc/" + std::to_string(pid_) + "/syscall").good();
+  const bool can_see_syscall = ZIRUDA_LINUX && !input_wait_calls().empty() &&
+                               std::ifstream("/proc/" + std::to_string(pid_) + "/syscall").good();
   int calm_looks = 0;  // looks in a row that found the program waiting with nothing to do
   while (Clock::now() < end) {
     pump(10);
