@@ -180,11 +180,13 @@ bool waiting_for_terminal(pid_t pid) {
   if (!(in >> first) || first == "running") return false;
   const long number = std::strtol(first.c_str(), nullptr, 10);
   switch (number) {
+#ifdef SYS_poll  // 64-bit Arm has only the p forms
     case SYS_poll:
     case SYS_select:
+    case SYS_epoll_wait:
+#endif
     case SYS_pselect6:
     case SYS_ppoll:
-    case SYS_epoll_wait:
     case SYS_epoll_pwait:
       return true;
     case SYS_read: {

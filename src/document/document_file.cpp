@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,10 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "base/platform.h"
+#if ZIRUDA_HAVE_FLOCK
+#include <sys/file.h>
+#endif
 
 namespace ziruda {
 
@@ -46,19 +49,15 @@ std::vector<std::string> matches_ignoring_case(const std::string& folder, const 
   return matches;
 }
 
-// Deny-write, as far as this system allows. Returns false when a writer holds the file.
-//
-// A read lease is granted only while no one has the file open for writing, so taking one
-// tells whether a writer is there; it is released at once, so that no writer who opens the
-// file later is ever held up. A lease break sends SIGIO, which would end the program, so the
-// signal is ignored for those few instructions. Where the lease cannot be taken for another
-// reason (not the file's owner, a file system without leases) the answer stays unknown.
-//
-// A shared advisory lock (flock and an open-file record lock) is then held for as long as the
-// document is open: a cooperating writer's exclusive lock is refused, and one that already
-// holds an exclusive lock makes the open fail.
+// Deny-write, as far as this system allows: false when a writer holds the file. On Linux a
+// read lease is granted only while no one has the file open for writing; it is released at
+// once, so no later writer is held up, and SIGIO (a lease break, which would end the program)
+// is ignored meanwhile. Where no lease can be taken (not the owner, a file system without
+// leases, another system) that stays unknown. A shared advisory lock (flock where there is one,
+// and a record lock: an open file description's on Linux, the process's elsewhere) is then held
+// while the document is open: a cooperating writer's exclusive lock is refused; one held fails.
 bool no_writer_holds(int fd) {
-#ifdef F_SETLEASE
+#if ZIRUDA_LINUX
   struct sigaction ignore {};
   struct sigaction previous {};
   ignore.sa_handler = SIG_IGN;
@@ -70,18 +69,18 @@ bool no_writer_holds(int fd) {
   if (swapped) ::sigaction(SIGIO, &previous, nullptr);
   if (lease != 0 && lease_error == EAGAIN) return false;
 #endif
-
+#if ZIRUDA_HAVE_FLOCK
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+#endif
   struct flock shared {};
   shared.l_type = F_RDLCK;
   shared.l_whence = SEEK_SET;
-#ifdef F_OFD_SETLK
+#if ZIRUDA_LINUX
   const int record = ::fcntl(fd, F_OFD_SETLK, &shared);
 #else
-  const int record = ::fcntl(fd, F_SETLK, &shared);
+  const int record = ::fcntl(fd, F_SETLK, &shared);  // goes when any descriptor of it closes
 #endif
-  if (record != 0 && (errno == EAGAIN || errno == EACCES)) return false;
-  return true;
+  return record == 0 || (errno != EAGAIN && errno != EACCES);
 }
 
 // Where `path` points when it is a symbolic link ("" when it is none).
@@ -228,9 +227,14 @@ void DocumentFile::read_at(int32_t position, uint8_t* buffer, std::size_t count)
   read_fully(document_handle_, position, buffer, count);
 }
 
+// Only advice: where the system takes none (macOS), the reads are the same.
 void DocumentFile::advise_sequential_reading(bool sequential) {
+#ifdef POSIX_FADV_SEQUENTIAL
   (void)::posix_fadvise(document_handle_, 0, 0,
                         sequential ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_NORMAL);
+#else
+  (void)sequential;
+#endif
 }
 
 void DocumentFile::close() {

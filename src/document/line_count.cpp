@@ -4,6 +4,8 @@
 
 #include "document/line_rule.h"
 
+// The vector path is x86's (SSE2); elsewhere, 64-bit Arm among them, the byte rule below
+// counts.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

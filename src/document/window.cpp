@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/checked_int.h"
+#include "base/platform.h"
 #include "document/line_count.h"
 #include "document/line_index.h"
 #include "document/line_rule.h"
@@ -25,6 +26,17 @@ constexpr int short_window = last_line_entry - 1;  // 16360
 struct alignas(4096) PieceBuffer {
   uint8_t bytes[Window::counting_piece];
 };
+
+// The last line feed of bytes[0, count), or nullptr.
+const uint8_t* last_line_feed(const uint8_t* bytes, std::size_t count) {
+#if ZIRUDA_LINUX
+  return static_cast<const uint8_t*>(::memrchr(bytes, line_feed, count));
+#else
+  for (std::size_t i = count; i > 0; --i)
+    if (bytes[i - 1] == line_feed) return bytes + i - 1;
+  return nullptr;
+#endif
+}
 
 }  // namespace
 
@@ -88,8 +100,8 @@ bool Window::join_flag_before(int32_t offset) {
     read_bytes(end - piece, piece);
     const uint8_t* data = window_buffer.data();
     const auto piece_size = static_cast<std::size_t>(piece);
-    if (const void* lf = ::memrchr(data, line_feed, piece_size)) {
-      const auto after = static_cast<std::size_t>(static_cast<const uint8_t*>(lf) - data) + 1;
+    if (const uint8_t* lf = last_line_feed(data, piece_size)) {
+      const auto after = static_cast<std::size_t>(lf - data) + 1;
       return holds_join_mark(data + after, piece_size - after);
     }
     if (holds_join_mark(data, piece_size)) return true;
@@ -200,7 +212,8 @@ int32_t Window::line_ends_between(int32_t from, int32_t to) {
   }
   // Longer stretches (the counting pass) are read in larger pieces of their own buffer, each by
   // one system call at its offset, so that the system calls cost little beside the count.
-  const auto buffer = std::make_unique_for_overwrite<PieceBuffer>();
+  // Left uninitialised, as make_unique_for_overwrite would (which libc++ 14 lacks).
+  const std::unique_ptr<PieceBuffer> buffer(new PieceBuffer);
   file_.advise_sequential_reading(true);
   for (int32_t at = from; at < to;) {
     const int32_t piece = std::min<int32_t>(to - at, counting_piece);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +13,12 @@
 
 #include "base/errors.h"
 #include "document/window_buffer.h"
+#include "base/platform.h"
+#include "support/lease_probe.h"
 #include "support/temp_dir.h"
+#if ZIRUDA_HAVE_FLOCK
+#include <sys/file.h>
+#endif
 
 namespace ziruda {
 namespace {
@@ -56,8 +60,16 @@ class OtherProcess {
     if (pid_ == 0) {
       ::close(ready[0]);
       ::close(release_[1]);
+#if ZIRUDA_HAVE_FLOCK
       const int fd = ::open(path.c_str(), hold == writer ? O_WRONLY : O_RDONLY);
       char ok = fd >= 0 && (hold == writer || ::flock(fd, LOCK_EX) == 0) ? 1 : 0;
+#else
+      struct flock record {};
+      record.l_type = F_WRLCK;
+      record.l_whence = SEEK_SET;
+      const int fd = ::open(path.c_str(), hold == writer ? O_WRONLY : O_RDWR);
+      char ok = fd >= 0 && (hold == writer || ::fcntl(fd, F_SETLKW, &record) == 0) ? 1 : 0;
+#endif
       if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
       char any;
       while (::read(release_[0], &any, 1) > 0) {
@@ -83,10 +95,24 @@ class OtherProcess {
 
 bool leases_work(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY);
-  const bool ok = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
-  if (ok) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  const bool ok = test::read_lease_granted(fd);
   ::close(fd);
   return ok;
+}
+
+// Whether another process gets an exclusive record lock on the file at once.
+bool another_process_locks(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    struct flock record {};
+    record.l_type = F_WRLCK;
+    record.l_whence = SEEK_SET;
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ::_exit(fd >= 0 && ::fcntl(fd, F_SETLK, &record) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST_F(FileRoutines, OpensReadOnlyPrivateAndMeasuresFromTheEnd) {
@@ -201,16 +227,23 @@ TEST_F(FileRoutines, TheSharedLockRefusesCooperatingWriters) {
   }
   const Opened o = open_here();
   ASSERT_EQ(o.size, 6);
+  EXPECT_FALSE(another_process_locks(path));
+#if ZIRUDA_HAVE_FLOCK
   const int other = ::open(path.c_str(), O_RDONLY);
   EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(errno, EWOULDBLOCK);
+  ::close(other);
+#endif
+#if ZIRUDA_LINUX
+  // The record lock is the open file description's own: closing another descriptor of the
+  // file (above) leaves it, and it holds against this process too.
   struct flock record {};
   record.l_type = F_WRLCK;
   record.l_whence = SEEK_SET;
-  ::close(other);
   const int writer = ::open(path.c_str(), O_WRONLY);
   EXPECT_NE(::fcntl(writer, F_OFD_SETLK, &record), 0);
   ::close(writer);
+#endif
 }
 
 TEST_F(FileRoutines, ReadsTheWholeCountFromThePosition) {
@@ -275,8 +308,11 @@ TEST_F(FileRoutines, AFailedReadRaisesItsNumber) {
   // The medium gone away is 71, as a drive that is not ready; everything else 57.
   struct Case {
     int err, number;
-  } cases[] = {{EIO, 71},   {ENXIO, 71},  {ENODEV, 71}, {ENOMEDIUM, 71}, {ESTALE, 71},
-               {EBADF, 57}, {EISDIR, 57}, {EINVAL, 57}, {EFAULT, 57}};
+  } cases[] = {{EIO, 71},       {ENXIO, 71},  {ENODEV, 71}, {ESTALE, 71},
+#ifdef ENOMEDIUM
+               {ENOMEDIUM, 71},
+#endif
+               {EBADF, 57},     {EISDIR, 57}, {EINVAL, 57}, {EFAULT, 57}};
   for (const Case& c : cases) EXPECT_EQ(read_error_number(c.err), c.number) << c.err;
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "support/lease_probe.h"
 #include "support/temp_dir.h"
 
 namespace ziruda {
@@ -79,10 +80,9 @@ TEST(VerifyDocument, ADocumentHeldOpenForWritingIsRefused) {
   const std::string path = holder.write("ZIRUDA.TXT", test::shipped_document());
   {
     const int fd = ::open(path.c_str(), O_RDONLY);
-    const bool leases = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
-    if (leases) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    const bool leases = test::read_lease_granted(fd);
     ::close(fd);
-    if (!leases) GTEST_SKIP() << "this file system grants no read leases";
+    if (!leases) GTEST_SKIP() << "no read leases here (this file system, or a POSIX-only build)";
   }
   const pid_t writer = ::fork();
   if (writer == 0) {
@@ -98,8 +98,7 @@ TEST(VerifyDocument, ADocumentHeldOpenForWritingIsRefused) {
   bool open_for_writing = false;
   for (int i = 0; i < 500 && !open_for_writing; ++i) {
     const int fd = ::open(path.c_str(), O_RDONLY);
-    open_for_writing = ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0;
-    if (!open_for_writing) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    open_for_writing = !test::read_lease_granted(fd);
     ::close(fd);
     if (!open_for_writing) ::usleep(2000);
   }

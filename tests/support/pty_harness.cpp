@@ -4,23 +4,28 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "base/platform.h"
 #include "console/cp437.h"
+
+#if ZIRUDA_LINUX
+#include <pty.h>  // openpty, login_tty (glibc's libutil)
+#include <sys/syscall.h>
+#include <utmp.h>
+#endif
 
 namespace ziruda::test {
 
@@ -71,6 +76,47 @@ void set_cloexec(int fd) {
   fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
 }
 
+// A pipe whose ends are closed on exec.
+bool cloexec_pipe(int ends[2]) {
+#if ZIRUDA_LINUX
+  return pipe2(ends, O_CLOEXEC) == 0;
+#else
+  if (pipe(ends) != 0) return false;
+  set_cloexec(ends[0]);
+  set_cloexec(ends[1]);
+  return true;
+#endif
+}
+
+// A pseudo-terminal of the given size: openpty where there is one, else POSIX's calls.
+bool open_pseudo_terminal(int& master, int& slave, const winsize& size) {
+#if ZIRUDA_LINUX
+  return openpty(&master, &slave, nullptr, nullptr, &size) == 0;
+#else
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+  const char* name = ptsname(master);
+  slave = name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY);
+  return slave >= 0 && ioctl(slave, TIOCSWINSZ, &size) == 0;
+#endif
+}
+
+// Makes `slave` the controlling terminal of a new session and the standard descriptors.
+int take_as_terminal(int slave) {
+#if ZIRUDA_LINUX
+  return login_tty(slave);
+#else
+  if (setsid() < 0) return -1;
+#ifdef TIOCSCTTY
+  if (ioctl(slave, TIOCSCTTY, 0) != 0) return -1;
+#endif
+  for (int fd = 0; fd < 3; ++fd)
+    if (dup2(slave, fd) < 0) return -1;
+  if (slave > 2) close(slave);
+  return 0;
+#endif
+}
+
 TermColour colour_of(const VTermColor& c, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return {};
   if (VTERM_COLOR_IS_INDEXED(&c)) return TermColour::of_index(c.indexed.idx);
@@ -83,7 +129,7 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
 // Ctrl+Z.)
 [[noreturn]] void run_under_session_leader(const PtyOptions& options, int slave, int pipe_write,
                                            int error_pipe_write, int report_write) {
-  if (login_tty(slave) != 0) _exit(120);
+  if (take_as_terminal(slave) != 0) _exit(120);
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   const pid_t program = fork();
@@ -111,10 +157,15 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
     envp.push_back(nullptr);
     const char* file = options.program.empty() ? ZIRUDA_BINARY : options.program.c_str();
     std::vector<std::string> arguments = options.arguments;
-    std::vector<char*> argv = {const_cast<char*>(file)};
+    std::vector<char*> argv;
+#ifdef ZIRUDA_EMULATOR
+    // A cross build's viewer runs under the emulator that runs the tests (qemu-user).
+    argv.push_back(const_cast<char*>(ZIRUDA_EMULATOR));
+#endif
+    argv.push_back(const_cast<char*>(file));
     for (auto& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execve(file, argv.data(), envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   setpgid(program, program);
@@ -151,16 +202,16 @@ PtyProgram::PtyProgram(const PtyOptions& options) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(options.rows);
   ws.ws_col = static_cast<unsigned short>(options.columns);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  if (!open_pseudo_terminal(master_, slave_, ws)) throw std::runtime_error("openpty");
   set_cloexec(master_);
   set_cloexec(slave_);
   tcgetattr(slave_, &modes_at_start_);
   int out_pipe[2] = {-1, -1};
-  if (options.stdout_to_pipe && pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (options.stdout_to_pipe && !cloexec_pipe(out_pipe)) throw std::runtime_error("pipe");
   int error_pipe[2] = {-1, -1};
-  if (options.stderr_to_pipe && pipe2(error_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (options.stderr_to_pipe && !cloexec_pipe(error_pipe)) throw std::runtime_error("pipe");
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (!cloexec_pipe(report)) throw std::runtime_error("pipe");
 
   const pid_t leader = fork();
   if (leader < 0) throw std::runtime_error("fork");
@@ -267,36 +318,92 @@ bool PtyProgram::wait_for_raw_mode(Duration deadline) {
       deadline, "raw mode");
 }
 
-bool PtyProgram::blocked_in_input() const {
-  // Asleep (not running towards the call), and in one of the calls that wait for input.
-  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+namespace {
+
+// The call /proc/<pid>/syscall shows the process blocked in, or -1 (running, or not shown).
+long blocked_call(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return in >> number ? number : -1;
+}
+
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string pid_field, name, state;
   stat >> pid_field >> name >> state;
-  if (state != "S") return false;
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
-  long number = -1;
-  if (!(in >> number)) return false;
-  switch (number) {
-    case SYS_read:
-    case SYS_ppoll:
-    case SYS_pselect6:
+  return state.size() == 1 ? state[0] : '\0';
+}
+
+// The numbers of the calls that wait for input, as /proc shows them. Natively they are this
+// build's own; under an emulator (qemu-user) /proc shows the host's calls, so they are learnt
+// from a child of this process blocked in a read and in a poll of an empty pipe.
+std::vector<long> learn_input_wait_calls() {
+#if !ZIRUDA_LINUX
+  return {};  // not looked at: see settle()
+#elif !defined(ZIRUDA_EMULATOR)
+  std::vector<long> calls = {SYS_read, SYS_ppoll, SYS_pselect6};
 #ifdef SYS_poll
-    case SYS_poll:
+  calls.insert(calls.end(), {SYS_poll, SYS_select});
 #endif
-#ifdef SYS_select
-    case SYS_select:
-#endif
-      return true;
-    default:
-      return false;
+  return calls;
+#else
+  std::vector<long> calls;
+  for (const bool by_poll : {false, true}) {
+    int fds[2];
+    if (pipe(fds) != 0) continue;
+    const pid_t child = fork();
+    if (child == 0) {
+      char byte;
+      pollfd p{fds[0], POLLIN, 0};
+      if (by_poll) poll(&p, 1, -1);
+      const ssize_t ignored = read(fds[0], &byte, 1);
+      (void)ignored;
+      _exit(0);
+    }
+    // The same call on two looks in a row, asleep: the child is in it, not on its way.
+    long last = -1;
+    for (int look = 0; child > 0 && look < 1000; ++look) {
+      const long now = process_state(child) == 'S' ? blocked_call(child) : -1;
+      if (now >= 0 && now == last) {
+        calls.push_back(now);
+        break;
+      }
+      last = now;
+      usleep(5000);
+    }
+    if (child > 0) {
+      ::kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    close(fds[0]);
+    close(fds[1]);
   }
+  return calls;
+#endif
+}
+
+const std::vector<long>& input_wait_calls() {
+  static const std::vector<long> calls = learn_input_wait_calls();
+  return calls;
+}
+
+}  // namespace
+
+bool PtyProgram::blocked_in_input() const {
+  // Asleep (not running towards the call), and in one of the calls that wait for input.
+  const std::vector<long>& waits = input_wait_calls();
+  if (process_state(pid_) != 'S') return false;
+  const long number = blocked_call(pid_);
+  return number >= 0 && std::find(waits.begin(), waits.end(), number) != waits.end();
 }
 
 bool PtyProgram::settle(Duration quiet, Duration deadline) {
   const auto end = Clock::now() + deadline;
   std::size_t seen = output_.size();
   auto quiet_since = Clock::now();
-  const bool can_see_syscall = std::ifstream("/proc/" + std::to_string(pid_) + "/syscall").good();
+  // /proc/<pid>/syscall is Linux's; elsewhere (and in a POSIX-only build) a quiet spell tells.
+  const bool can_see_syscall = ZIRUDA_LINUX && !input_wait_calls().empty() &&
+                               std::ifstream("/proc/" + std::to_string(pid_) + "/syscall").good();
   int calm_looks = 0;  // looks in a row that found the program waiting with nothing to do
   while (Clock::now() < end) {
     pump(10);
