@@ -1,4 +1,4 @@
-#include <iostream>
+#include <cstdio>
 
 #include "console/terminal_device.h"
 #include "program/end_block.h"
@@ -11,8 +11,11 @@ int main(int argc, char** argv) {
   // The options are read, and help, version and usage errors answered, before anything
   // touches the terminal.
   const ziruda::Options options = ziruda::parse_options(argc, argv);
-  if (const auto status = ziruda::answer_without_viewer(options, std::cout, std::cerr))
-    return *status;
+  if (const auto answer = ziruda::answer_without_viewer(options)) {
+    std::fputs(answer->out.c_str(), stdout);
+    std::fputs(answer->err.c_str(), stderr);
+    return answer->status;
+  }
   ziruda::EndFacts facts;
   {
     auto device = ziruda::make_terminal_device();

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <ostream>
 #include <string_view>
 
 #include "base/errors.h"
@@ -153,20 +152,16 @@ std::string version_text() {
          std::to_string(ZIRUDA_EXPECTED_DOCUMENT_SIZE) + " bytes.\n";
 }
 
-std::optional<int> answer_without_viewer(const Options& options, std::ostream& out,
-                                         std::ostream& err) {
+std::optional<Answer> answer_without_viewer(const Options& options) {
   switch (options.action) {
     case Options::Action::view:
       return std::nullopt;
     case Options::Action::help:
-      out << help_text(installed_manual()) << std::flush;
-      return exit_status::ok;
+      return Answer{exit_status::ok, help_text(installed_manual()), ""};
     case Options::Action::version:
-      out << version_text() << std::flush;
-      return exit_status::ok;
+      return Answer{exit_status::ok, version_text(), ""};
     case Options::Action::usage_error:
-      err << usage_error_text(options.error) << std::flush;
-      return exit_status::usage;
+      return Answer{exit_status::usage, "", usage_error_text(options.error)};
   }
   return std::nullopt;
 }

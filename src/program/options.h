@@ -1,6 +1,5 @@
 #pragma once
 // The command line, read the GNU way, before anything touches the terminal.
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +27,12 @@ std::string usage_error_text(const std::string& error);
 std::string help_text(const std::string& manual);
 std::string version_text();
 
-// Answers an action other than view on `out` (help, version) or `err` (a usage error) and
-// returns the exit status; nullopt for view, which runs the viewer.
-std::optional<int> answer_without_viewer(const Options& options, std::ostream& out,
-                                         std::ostream& err);
+// What an action other than view answers, without the viewer: the status, and the texts for
+// standard output (help, version) and standard error (a usage error). Nothing for view.
+struct Answer {
+  int status;
+  std::string out, err;
+};
+std::optional<Answer> answer_without_viewer(const Options& options);
 
 }  // namespace ziruda

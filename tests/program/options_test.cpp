@@ -126,11 +126,12 @@ TEST(Options, HelpAndVersionGoToStandardOutputAUsageErrorToStandardError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
-    std::ostringstream out, err;
-    EXPECT_EQ(answer_without_viewer(parse_options(c.args), out, err), c.status);
-    EXPECT_TRUE(out.str().starts_with(c.out_starts)) << out.str();
-    EXPECT_EQ(out.str().empty(), *c.out_starts == '\0');
-    EXPECT_EQ(err.str(), c.err);
+    const auto answer = answer_without_viewer(parse_options(c.args));
+    const std::string out = answer ? answer->out : "", err = answer ? answer->err : "";
+    EXPECT_EQ(answer ? std::optional<int>(answer->status) : std::nullopt, c.status);
+    EXPECT_TRUE(out.starts_with(c.out_starts)) << out;
+    EXPECT_EQ(out.empty(), *c.out_starts == '\0');
+    EXPECT_EQ(err, c.err);
   }
 }
 
