@@ -15,6 +15,14 @@ file(RELATIVE_PATH ZIRUDA_MANUAL_FROM_BIN
 target_compile_definitions(ziruda_core PRIVATE ZIRUDA_MANUAL_FROM_BIN="${ZIRUDA_MANUAL_FROM_BIN}")
 
 install(TARGETS ziruda RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# llvm-strip 14 cannot read the static program GNU ld links for clang ("Link field value ... in
+# section .rela.plt is not a symbol table"): a native clang build strips with binutils' strip.
+if(CMAKE_STRIP MATCHES "llvm-strip" AND NOT CMAKE_CROSSCOMPILING)
+  find_program(ZIRUDA_GNU_STRIP strip)
+  if(ZIRUDA_GNU_STRIP)
+    set(CMAKE_STRIP ${ZIRUDA_GNU_STRIP})
+  endif()
+endif()
 if(CMAKE_STRIP)
   if(IS_ABSOLUTE ${CMAKE_INSTALL_BINDIR})
     set(ziruda_installed_bin "${CMAKE_INSTALL_BINDIR}")

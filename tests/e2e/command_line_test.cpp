@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "base/platform.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -306,6 +307,8 @@ TEST(CommandLine, EachSituationEndsWithItsStatusItsScreenAndItsLineOnStandardErr
   for (const Situation& s : situations) {
     SCOPED_TRACE(s.what);
     if (s.needs_permissions && ::geteuid() == 0) continue;
+    // Only a read lease tells a writer is there; a build on POSIX interfaces takes none.
+    if (s.hold_open_for_writing && !ZIRUDA_LINUX) continue;
     TempDir dir;
     s.make(dir);
     PtyOptions o;
