@@ -275,7 +275,11 @@ bool TerminalDevice::break_requested() {
     const Clock::time_point now = Clock::now();
     if (now - break_looked_at_ >= break_look_interval) {
       break_looked_at_ = now;
-      pump(0);
+      try {
+        pump(0);
+      } catch (const TerminalGone&) {
+        // Found again by the next operation that needs the terminal; a look only asks.
+      }
     }
   }
   return break_;

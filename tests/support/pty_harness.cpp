@@ -108,8 +108,8 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(ZIRUDA_BINARY), nullptr};
-    execve(ZIRUDA_BINARY, argv, envp.data());
+    char* argv[] = {const_cast<char*>(options.program.c_str()), nullptr};
+    execve(options.program.c_str(), argv, envp.data());
     _exit(127);
   }
   setpgid(program, program);

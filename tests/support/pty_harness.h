@@ -26,7 +26,8 @@ struct VTermScreen;
 namespace ziruda::test {
 
 struct PtyOptions {
-  std::string directory = ".";  // the program's working directory
+  std::string program = ZIRUDA_BINARY;  // what runs: the viewer, unless a test names another
+  std::string directory = ".";          // the program's working directory
   int rows = 25, columns = 80;
   // The program's whole environment besides PATH, HOME and the sanitizers' options. TERM and
   // LC_ALL are set unless named here; a value of "" is left out altogether.
