@@ -1,5 +1,5 @@
-// The screen writer's own work for one key: turning the page after a line move, or after a page
-// move, into the bytes for the terminal (no terminal involved).
+// The screen writer's own work for one key: turning the page after a line move, a page move or a
+// column move, into the bytes for the terminal (no terminal involved).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,8 +12,9 @@
 namespace ziruda {
 namespace {
 
-// Pages of the sample window as the viewer draws them, with the top line `top`.
-Screen page_at(int16_t top) {
+// Pages of the sample window as the viewer draws them, with the top line `top`, scrolled
+// `column` columns to the right.
+Screen page_at(int16_t top, int16_t column = 0) {
   static const bench::IndexedWindow sample = bench::indexed_window(20, 78);
   PageAttributes looks = bench::colour_looks();
   Screen screen;
@@ -21,7 +22,7 @@ Screen page_at(int16_t top) {
     screen.put(1, c, {' ', 0x5F});
     screen.put(25, c, {' ', 0x5F});
   }
-  render_page(sample.window, sample.line_starts, top, 0, looks, screen);
+  render_page(sample.window, sample.line_starts, top, column, looks, screen);
   // The line number on the top row changes with the page, as the viewer's does.
   const std::string number = std::to_string(top);
   for (std::size_t i = 0; i < number.size(); ++i)
@@ -30,12 +31,11 @@ Screen page_at(int16_t top) {
   return screen;
 }
 
-// Frames the pages at `tops` in turn, over and over.
-void run_frames(benchmark::State& state, std::array<int16_t, 2> tops) {
+// Frames the two pages in turn, over and over.
+void run_frames(benchmark::State& state, const Screen (&pages)[2]) {
   WriterOptions options;
   options.erase_keeps_background = true;
   ScreenWriter writer(options);
-  const Screen pages[2] = {page_at(tops[0]), page_at(tops[1])};
   benchmark::DoNotOptimize(writer.frame(pages[0]));
   std::size_t bytes = 0;
   int next = 1;
@@ -49,13 +49,18 @@ void run_frames(benchmark::State& state, std::array<int16_t, 2> tops) {
 }
 
 void BM_frame_line_move(benchmark::State& s) {
-  run_frames(s, {40, 41});
+  run_frames(s, {page_at(40), page_at(41)});
 }
 void BM_frame_page_move(benchmark::State& s) {
-  run_frames(s, {40, 40 + page_rows});
+  run_frames(s, {page_at(40), page_at(40 + page_rows)});
+}
+// Right and Left: every row shifted sideways by a column.
+void BM_frame_column_move(benchmark::State& s) {
+  run_frames(s, {page_at(40, 0), page_at(40, 1)});
 }
 BENCHMARK(BM_frame_line_move);
 BENCHMARK(BM_frame_page_move);
+BENCHMARK(BM_frame_column_move);
 
 }  // namespace
 }  // namespace ziruda

@@ -8,7 +8,9 @@ namespace {
 
 // Every source file is a module with a number of its own: the subsystem's number times 100
 // plus the file's number in its folder. The numbers are fixed: a new file gets the next free
-// number and no file's number ever changes, so that reports from older builds stay readable.
+// number and no file's number ever changes, so that reports from older builds stay readable
+// (a file that moved to another folder keeps its number). doc/error-report.md lists them for
+// the reader of a report; a test keeps the two the same.
 struct Module {
   std::string_view file;  // folder and name under src/
   uint32_t number;
@@ -29,6 +31,18 @@ constexpr Module modules[] = {
     {"program/display_mode.cpp", 113},
     {"program/display_mode.h", 114},
     {"document/document_file.cpp", 201},
+    {"program/manual_location.cpp", 115},
+    {"program/manual_location.h", 116},
+    {"program/options.cpp", 120},
+    {"program/options.h", 121},
+    {"program/cause_lines.cpp", 122},
+    {"program/cause_lines.h", 123},
+    {"program/end_block.cpp", 124},
+    {"program/end_block.h", 125},
+    {"program/preview.cpp", 126},
+    {"program/preview.h", 127},
+    {"program/quote.cpp", 128},
+    {"program/quote.h", 129},
     {"document/line_index.cpp", 202},
     {"document/verify.cpp", 203},
     {"document/window.cpp", 204},
@@ -78,12 +92,22 @@ constexpr Module modules[] = {
     {"console/tones.h", 519},
     {"console/tty.h", 520},
     {"console/keys.h", 521},
+    {"console/frame_planner.cpp", 522},
+    {"console/frame_planner.h", 523},
+    {"console/terminal_writer.cpp", 524},
+    {"console/terminal_writer.h", 525},
+    {"console/terminal_looks.cpp", 526},
+    {"console/terminal_looks.h", 527},
+    {"console/cell_keys.cpp", 528},
+    {"console/cell_keys.h", 529},
     {"console/colours.h", 560},
     {"console/cursor.h", 561},
     {"console/terminal_profile.cpp", 540},
     {"console/terminal_profile.h", 541},
     {"console/linux_console.cpp", 542},
     {"console/linux_console.h", 543},
+    {"console/display_cause.cpp", 544},
+    {"console/display_cause.h", 545},
     {"main.cpp", 601},
 };
 
@@ -121,6 +145,12 @@ uint32_t module_of(std::string_view file) {
   for (const auto& sub : subsystems)
     if (folder == sub.folder) return sub.number * 100;
   return 600;
+}
+
+std::string_view module_file(uint32_t number) {
+  for (const Module& m : modules)
+    if (m.number == number) return m.file;
+  return {};
 }
 
 uint32_t location_of(const Site& site) {

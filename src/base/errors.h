@@ -11,6 +11,7 @@
 // Ending the program is not an error: `ProgramEnd` derives from nothing that an error handler
 // catches, so `catch (const RaisedError&)` can never swallow an end.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace ziruda {
@@ -39,12 +40,16 @@ struct RaisedError {
 
 struct ProgramEnd {
   int status;  // the exit status handed to the calling shell
+  // The raised error whose report (or fatal exit) ended the program, for what the end tells
+  // after the terminal is given back.
+  std::optional<RaisedError> error = std::nullopt;
 };
 
 // Exit statuses of the program.
 namespace exit_status {
 constexpr int ok = 0;               // Esc
 constexpr int refused_display = 1;  // display mode refused
+constexpr int usage = 2;            // an option or argument the program does not take
 constexpr int internal_error = 70;  // the error report or the short report
 constexpr int interrupted = 130;    // Ctrl+C
 }  // namespace exit_status
@@ -64,6 +69,8 @@ constexpr int drive_not_ready = 71;
 // The module number of a source file (see error_location above).
 uint32_t module_of(std::string_view file);
 uint32_t location_of(const Site& site);
+// The file of a module number, as its folder and name under src/ ("" for an unknown number).
+std::string_view module_file(uint32_t number);
 // The subsystem (1 to 7) of a location.
 constexpr uint32_t subsystem_of_location(uint32_t location) {
   return (location >> 16) / 100;

@@ -166,12 +166,12 @@ void Console::check_break() {
   if (device_.break_requested()) stop_at_break();
 }
 
-void Console::end(int status) {
+void Console::end(int status, const std::optional<RaisedError>& error) {
   device_.present(screen_);
   device_.wait_for_tones();
   check_break();
   device_.finish(screen_, status);
-  throw ProgramEnd{status};
+  throw ProgramEnd{status, error};
 }
 
 void Console::short_report(const RaisedError& error) {
@@ -186,7 +186,7 @@ void Console::short_report(const RaisedError& error) {
                                    static_cast<unsigned long>(error.error_location));
   for (int i = 0; i < length && i < static_cast<int>(sizeof text) - 1; ++i)
     put_byte(static_cast<uint8_t>(text[i]));
-  end(exit_status::internal_error);
+  end(exit_status::internal_error, error);
 }
 
 }  // namespace ziruda

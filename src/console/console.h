@@ -2,6 +2,7 @@
 // The text console, keyboard and tone operations that every screen of the program uses.
 // Rows and columns count from 1. Every operation takes the place of its call, so that an error
 // it raises names the caller's line.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,9 +68,9 @@ class Console {
   void check_break();
 
   // Waits for queued tones, leaves the screen as it is, shows the cursor at the print position
-  // and ends the program with `status`. Never returns. Ctrl+Break during the wait ends it at
-  // once, as Ctrl+Break does.
-  [[noreturn]] void end(int status);
+  // and ends the program with `status`; `error` is the raised error that ends it, if one does.
+  // Never returns. Ctrl+Break during the wait ends it at once, as Ctrl+Break does.
+  [[noreturn]] void end(int status, const std::optional<RaisedError>& error = std::nullopt);
   // The console's own report of an error that no handler takes: "Error N at L" on a new line in
   // light grey on black, then the end with status 70.
   [[noreturn]] void short_report(const RaisedError& error);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/display_cause.h"
 #include "console/keys.h"
 #include "console/screen.h"
 
@@ -34,6 +35,9 @@ struct DisplayReport {
   // The terminal's size in cells (0 when there is no terminal to measure).
   int rows = screen_rows, columns = screen_columns;
   bool colour = true;  // false: NO_COLOR is set, or the terminal has fewer than 8 colours
+  // What exactly keeps the viewer from using the terminal, for the line that names it at the
+  // end (a terminal narrower than the page counts too: it is refused as a 40-column one).
+  DisplayCause cause;
   bool operator==(const DisplayReport&) const = default;
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "console/display_cause.h"
 #include "console/key_decoder.h"
 #include "console/linux_console.h"
 #include "console/screen_writer.h"
@@ -91,12 +92,15 @@ TerminalDevice::TerminalDevice() {
   profile_ = profile_of(environment, std::nullopt);
   tty_ = Tty::open();
   if (!tty_) {  // no terminal: the refusal goes out as plain text
-    report_ = {DisplayReport::Problem::no_terminal, 0, 0, false};
+    report_ = {DisplayReport::Problem::no_terminal, 0, 0, false, cause_without_terminal()};
     return;
   }
   if (!names_a_terminal(environment.term)) {
     tty_.reset();
-    report_ = {DisplayReport::Problem::no_term, 0, 0, false};
+    const DisplayProblem why = std::getenv("TERM") == nullptr ? DisplayProblem::term_unset
+                               : environment.term.empty()     ? DisplayProblem::term_empty
+                                                              : DisplayProblem::term_dumb;
+    report_ = {DisplayReport::Problem::no_term, 0, 0, false, {why}};
     return;
   }
   profile_ = profile_of(environment, describe_terminal(environment.term.c_str(), tty_->fd()));
@@ -108,13 +112,18 @@ void TerminalDevice::set_up() {
   const int rows = ws.ws_row > 0 ? ws.ws_row : profile_.fallback_rows;
   const int cols = ws.ws_col > 0 ? ws.ws_col : profile_.fallback_columns;
   const bool colour = profile_.colours != ColourDepth::mono;
-  // A terminal too short for the page, or too narrow even for 40 columns, is no usable display.
+  // A terminal too short for the page, or too narrow even for 40 columns, is no usable display;
+  // one narrower than the page is refused as a 40-column display. Either way the size is the
+  // cause the end names.
+  const DisplayCause cause = rows < screen_rows || cols < screen_columns
+                                 ? DisplayCause{DisplayProblem::too_small, rows, cols}
+                                 : DisplayCause{};
   if (rows < screen_rows || cols < 40) {
     tty_.reset();
-    report_ = {DisplayReport::Problem::too_small, rows, cols, colour};
+    report_ = {DisplayReport::Problem::too_small, rows, cols, colour, cause};
     return;
   }
-  report_ = {DisplayReport::Problem::none, rows, cols, colour};
+  report_ = {DisplayReport::Problem::none, rows, cols, colour, cause};
   columns_ = cols < screen_columns ? 40 : screen_columns;
 
   WriterOptions options;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <utility>
@@ -41,6 +42,7 @@ std::vector<std::string> matches_ignoring_case(const std::string& folder, const 
   while (const dirent* entry = ::readdir(dir))
     if (same_name_ignoring_case(entry->d_name, name)) matches.emplace_back(entry->d_name);
   ::closedir(dir);
+  std::sort(matches.begin(), matches.end());
   return matches;
 }
 
@@ -82,59 +84,79 @@ bool no_writer_holds(int fd) {
   return true;
 }
 
+// Where `path` points when it is a symbolic link ("" when it is none).
+std::string link_target(const std::string& path) {
+  std::string target(4096, '\0');
+  const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return "";
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
+// The kind of a file that is not a regular file.
+std::string kind_of(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
 }  // namespace
 
-OpenOutcome DocumentFile::open(std::string_view name) {
-  std::string path(name);
-  if (!path.empty() && path.back() == '\0') path.pop_back();  // a DOS-style terminated name
+OpenOutcome DocumentFile::open(std::string_view name, bool any_case) {
   OpenOutcome outcome;
+  outcome.path = name;
+  if (!outcome.path.empty() && outcome.path.back() == '\0') outcome.path.pop_back();
   const auto fail = [&outcome](OpenFailure failure, int error = 0) {
     outcome.failure = failure;
     outcome.system_error = error;
     return std::move(outcome);
   };
 
-  int fd = open_read_only(path);
-  if (fd < 0 && errno == ENOENT) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  int fd = open_read_only(outcome.path);
+  if (fd < 0 && errno == ENOENT && any_case) {
+    const std::size_t slash = outcome.path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : outcome.path.substr(0, slash + 1);
+    const std::string base =
+        slash == std::string::npos ? outcome.path : outcome.path.substr(slash + 1);
     std::vector<std::string> matches = matches_ignoring_case(folder, base);
     if (matches.size() > 1) {
       outcome.matches = std::move(matches);
       return fail(OpenFailure::ambiguous_name);
     }
-    if (matches.empty()) return fail(OpenFailure::not_found);
-    path = folder + matches.front();
-    fd = open_read_only(path);
+    if (!matches.empty()) {
+      outcome.path = folder + matches.front();
+      fd = open_read_only(outcome.path);
+    } else {
+      errno = ENOENT;
+    }
   }
   if (fd < 0) {
     const int error = errno;
-    if (error == ENOENT) return fail(OpenFailure::not_found);  // a dangling link, say
-    return fail(OpenFailure::system_error, error);
+    if (error != ENOENT) return fail(OpenFailure::system_error, error);
+    outcome.link = link_target(outcome.path);  // a dangling link counts as missing
+    return fail(OpenFailure::not_found);
   }
 
+  const auto refuse = [&](OpenFailure failure, int error = 0) {
+    ::close(fd);
+    return fail(failure, error);
+  };
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return fail(OpenFailure::not_a_file);
+  if (::fstat(fd, &info) != 0) return refuse(OpenFailure::cannot_measure, errno);
+  if (S_ISDIR(info.st_mode)) return refuse(OpenFailure::directory);
+  if (!S_ISREG(info.st_mode)) {
+    outcome.kind = kind_of(info.st_mode);
+    return refuse(OpenFailure::not_a_file);
   }
-  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return fail(OpenFailure::system_error, error);
-  }
-  if (!no_writer_holds(fd)) {
-    ::close(fd);
-    return fail(OpenFailure::held_by_writer);
-  }
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    return refuse(OpenFailure::cannot_measure, errno);
+  if (!no_writer_holds(fd)) return refuse(OpenFailure::held_by_writer);
   const off_t end = ::lseek(fd, 0, SEEK_END);
-  if (end < 0 || end > std::numeric_limits<int32_t>::max()) {
-    const int error = errno;
-    ::close(fd);
-    return end < 0 ? fail(OpenFailure::system_error, error) : fail(OpenFailure::too_large);
-  }
-  outcome.file.emplace(DocumentFile(fd, static_cast<int32_t>(end), std::move(path)));
+  if (end < 0) return refuse(OpenFailure::cannot_measure, errno);
+  outcome.size = end;
+  if (end > std::numeric_limits<int32_t>::max()) return refuse(OpenFailure::too_large);
+  outcome.file.emplace(DocumentFile(fd, static_cast<int32_t>(end), outcome.path));
   return outcome;
 }
 

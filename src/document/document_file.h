@@ -14,20 +14,34 @@ namespace ziruda {
 enum class OpenFailure {
   none,
   not_found,       // no file of that name, nor one that matches it without regard to case
-  ambiguous_name,  // several files match it without regard to case
-  not_a_file,      // a directory, a device, a FIFO ...
-  too_large,       // more than 2^31 - 1 bytes
+  ambiguous_name,  // several files match it without regard to case: `matches`
+  directory,       // a directory of that name
+  not_a_file,      // a named pipe, a device, a socket: `kind`
+  too_large,       // more than 2^31 - 1 bytes: `size`
   held_by_writer,  // another program has it open for writing, or holds an exclusive lock
-  system_error,    // the system refused it (permissions, ...): see system_error
+  system_error,    // the system refused to open it (permissions, ...): `system_error`
+  cannot_measure,  // its kind, flags or end could not be had: `system_error`
+};
+
+// What an open found, whether it failed or not: what the end of the program tells of it.
+struct OpenFacts {
+  OpenFailure failure = OpenFailure::none;
+  std::string path;                  // the name tried, or the case-insensitive match taken
+  int64_t size = -1;                 // the file's size, where it was measured
+  int system_error = 0;              // errno, where the system refused
+  std::string kind;                  // not_a_file: "a named pipe", "a device", "a socket"
+  std::vector<std::string> matches;  // ambiguous_name: the names, in sorted order
+  std::string link;                  // not_found: where a link of that name points, if one does
 };
 
 struct OpenOutcome;
 
 class DocumentFile {
  public:
-  // Opens `name` read-only. When no file has that exact name, the one file of its folder whose
-  // name matches it without regard to case is taken (media copied in lower case).
-  static OpenOutcome open(std::string_view name);
+  // Opens `name` read-only. When no file has that exact name and `any_case` holds, the one
+  // file of its folder whose name matches it without regard to case is taken (media copied in
+  // lower case).
+  static OpenOutcome open(std::string_view name, bool any_case = true);
 
   DocumentFile(DocumentFile&& other) noexcept;
   DocumentFile& operator=(DocumentFile&& other) noexcept;
@@ -62,11 +76,8 @@ class DocumentFile {
   std::string path_;
 };
 
-struct OpenOutcome {
+struct OpenOutcome : OpenFacts {
   std::optional<DocumentFile> file;  // set when the document is open
-  OpenFailure failure = OpenFailure::none;
-  int system_error = 0;              // errno of a system_error
-  std::vector<std::string> matches;  // the names of an ambiguous_name
 };
 
 // The error a failed read raises for the system's error code `err`.

@@ -5,7 +5,7 @@
 #include "document/line_rule.h"
 
 #if defined(__SSE2__)
-#include <immintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace ziruda {
@@ -87,68 +87,6 @@ int32_t count_blocks_sse2(const uint8_t* bytes, std::size_t length, bool& join, 
 }
 #endif
 
-#if defined(__x86_64__)
-// The line feeds counted in the 32 byte counters, summed.
-__attribute__((target("avx2"))) int32_t sum_of_counters(__m256i counters) {
-  const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
-  const __m128i halves =
-      _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-  return static_cast<int32_t>(_mm_cvtsi128_si64(halves) + _mm_extract_epi64(halves, 1));
-}
-
-// Bit i of the result: byte i of the 64 bytes of `low` and `high` is all ones.
-__attribute__((target("avx2"))) uint64_t mask_of(__m256i low, __m256i high) {
-  return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(low))) |
-         static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
-}
-
-// All ones in the bytes of `v` that are a VT or FF (as in count_blocks_sse2).
-__attribute__((target("avx2"))) __m256i join_marks(__m256i v) {
-  return _mm256_cmpgt_epi8(_mm256_set1_epi8(-126),
-                           _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(139))));
-}
-
-// As count_blocks_sse2, on processors that have AVX2: blocks of 128 bytes, 32 at a time (at
-// most 4 line feeds per lane and block, so 63 blocks fit before the counters are summed).
-__attribute__((target("avx2,popcnt"))) int32_t count_blocks_avx2(const uint8_t* bytes,
-                                                                 std::size_t length, bool& join,
-                                                                 std::size_t& done) {
-  const __m256i lf = _mm256_set1_epi8(line_feed);
-  int32_t lines = 0;
-  bool flag = join;
-  __m256i counters = _mm256_setzero_si256();
-  int blocks = 0;
-  std::size_t i = 0;
-  for (; i + 128 <= length; i += 128) {
-    const auto* q = reinterpret_cast<const __m256i*>(bytes + i);
-    const __m256i a = _mm256_loadu_si256(q), b = _mm256_loadu_si256(q + 1),
-                  c = _mm256_loadu_si256(q + 2), d = _mm256_loadu_si256(q + 3);
-    const __m256i fa = _mm256_cmpeq_epi8(a, lf), fb = _mm256_cmpeq_epi8(b, lf),
-                  fc = _mm256_cmpeq_epi8(c, lf), fd = _mm256_cmpeq_epi8(d, lf);
-    const __m256i ja = join_marks(a), jb = join_marks(b), jc = join_marks(c), jd = join_marks(d);
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(ja, jb), _mm256_or_si256(jc, jd));
-    if (flag || !_mm256_testz_si256(any, any)) {
-      lines += line_ends_of_block(mask_of(fa, fb), mask_of(ja, jb), flag);
-      lines += line_ends_of_block(mask_of(fc, fd), mask_of(jc, jd), flag);
-      continue;
-    }
-    counters = _mm256_sub_epi8(counters, fa);
-    counters = _mm256_sub_epi8(counters, fb);
-    counters = _mm256_sub_epi8(counters, fc);
-    counters = _mm256_sub_epi8(counters, fd);
-    if (++blocks == 63) {
-      lines += sum_of_counters(counters);
-      counters = _mm256_setzero_si256();
-      blocks = 0;
-    }
-  }
-  lines += sum_of_counters(counters);
-  join = flag;
-  done = i;
-  return lines;
-}
-#endif
-
 using CountBlocks = int32_t (*)(const uint8_t* bytes, std::size_t length, bool& join,
                                 std::size_t& done);
 
@@ -167,9 +105,6 @@ int32_t count_with(const uint8_t* bytes, int count, bool& join) {
 
 std::vector<LineEndCounter> line_end_counters() {
   std::vector<LineEndCounter> counters;
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) counters.push_back(count_with<count_blocks_avx2>);
-#endif
 #if defined(__SSE2__)
   counters.push_back(count_with<count_blocks_sse2>);
 #endif

@@ -13,19 +13,6 @@ namespace ziruda {
 
 namespace {
 
-// 16 bytes at a time, in the compiler's portable vector form (SSE2 or NEON).
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
-
-bool any_join_mark(Bytes16 v) {
-  // VT and FF are the only bytes b for which b - 11 (wrapping) is below 2.
-  const Bytes16 hits = reinterpret_cast<Bytes16>((v - 11) < 2);
-  uint64_t low = 0;
-  uint64_t high = 0;
-  std::memcpy(&low, &hits, 8);
-  std::memcpy(&high, reinterpret_cast<const char*>(&hits) + 8, 8);
-  return (low | high) != 0;
-}
-
 // Calls visit(offset) for every LF, VT and FF of bytes[0, length), in order, until it returns
 // false. These three are the only bytes the line rule looks at, so the scan finds them 32 bytes
 // at a time and passes over everything else without a branch per byte.
@@ -55,20 +42,7 @@ inline void for_each_mark(const uint8_t* bytes, std::size_t length, Visit visit)
 }  // namespace
 
 bool holds_join_mark(const uint8_t* bytes, std::size_t count) {
-  if (count >= 16) {
-    Bytes16 v;
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-      std::memcpy(&v, bytes + i, 16);
-      if (any_join_mark(v)) return true;
-    }
-    if (i == count) return false;
-    std::memcpy(&v, bytes + count - 16, 16);  // the last, overlapping block
-    return any_join_mark(v);
-  }
-  for (std::size_t i = 0; i < count; ++i)
-    if (is_join_mark(bytes[i])) return true;
-  return false;
+  return std::memchr(bytes, 11, count) != nullptr || std::memchr(bytes, 12, count) != nullptr;
 }
 
 void index_lines(int16_t count, int16_t& line_total, LineTable& line_starts, int first,

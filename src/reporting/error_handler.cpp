@@ -69,7 +69,7 @@ std::string signed_number(int64_t value) {
 
   use_colours(con, colours::screen);
   con.position_cursor(24, 1);
-  con.end(exit_status::internal_error);
+  con.end(exit_status::internal_error, error);
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ void unexpected_error_handler(Console& con, ColourScheme colour_scheme, const Ra
     // The error is dealt with: fatal_exit runs under the normal handling, and an error raised
     // there comes back here as a new one.
     try {
-      fatal_exit(con, colour_scheme, error_no::drive_not_ready);
+      fatal_exit(con, colour_scheme, error_no::drive_not_ready, error);
     } catch (const RaisedError& again) {
       error = again;
     } catch (const std::exception& failure) {

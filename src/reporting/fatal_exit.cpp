@@ -66,7 +66,8 @@ std::string_view fatal_message(int exit_code, const Site& site) {
   return fatal_reason(exit_code, site).message;
 }
 
-void fatal_exit(Console& con, ColourScheme colour_scheme, int exit_code) {
+void fatal_exit(Console& con, ColourScheme colour_scheme, int exit_code,
+                const std::optional<RaisedError>& error) {
   // An unknown code is a fault of the caller: it goes to the error handler before anything is
   // drawn.
   const FatalReason& reason = fatal_reason(exit_code, Site::current());
@@ -94,7 +95,7 @@ void fatal_exit(Console& con, ColourScheme colour_scheme, int exit_code) {
   con.clear_screen();
   // The status tells the calling shell why the program ended (99, 97 or 71). The end waits for
   // the tones still queued.
-  con.end(reason.exit_code);
+  con.end(reason.exit_code, error);
 }
 
 }  // namespace ziruda

@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "console/cell_keys.h"
 #include "console/cp437.h"
 #include "support/pty_harness.h"
 #include "support/shown_page.h"
@@ -463,6 +464,52 @@ TEST(ScreenWriter, TheCursorIsHiddenWhileParkedBelowThePage) {
   EXPECT_EQ(t.cursor().col, 0);
   EXPECT_NE(last.find("\x1b[?25h"), std::string::npos);
   EXPECT_NE(last.find("\x1b[0m"), std::string::npos);
+}
+
+TEST(ScreenWriter, EveryCellsKeyIsTheSameEightCellsAtATimeAsOneByOne) {
+  // Every character in every attribute, against a shown screen that has some of them already:
+  // the keys and the counts of take_keys, which takes eight cells at a time where it can, as
+  // key_of gives them cell by cell.
+  struct Case {
+    ColourDepth colours;
+    bool utf8;
+  } cases[] = {{ColourDepth::ansi16, true},    {ColourDepth::ansi16, false},
+               {ColourDepth::truecolor, true}, {ColourDepth::truecolor, false},
+               {ColourDepth::mono, true},      {ColourDepth::mono, false}};
+  std::mt19937 random(5);
+  for (const Case& c : cases) {
+    const CellKeys keys_of(c.colours, c.utf8);
+    constexpr int cells = page_bytes / 2;
+    for (int first = 0; first < 65536; first += cells) {
+      Screen next;
+      PageKeys shown{};
+      for (int i = 0; i < cells; ++i) {
+        const int pair = (first + i) % 65536;
+        const Cell cell{uint8_t(pair & 0xFF), uint8_t(pair >> 8)};
+        next.put(1 + i / screen_columns, 1 + i % screen_columns, cell);
+        // Shown as it is, as a blank in its background, or as another cell.
+        const int how = int(random() % 3);
+        shown[std::size_t(i)] = how == 0   ? keys_of.key_of(cell)
+                                : how == 1 ? keys_of.key_of({' ', cell.attribute})
+                                           : CellKey(random() % 65536);
+      }
+      PageKeys keys{};
+      const KeyChanges changes = keys_of.take_keys(next, shown, keys);
+      KeyChanges want;
+      for (int i = 0; i < cells; ++i) {
+        const Cell cell = next.cell(1 + i / screen_columns, 1 + i % screen_columns);
+        const CellKey key = keys_of.key_of(cell);
+        ASSERT_EQ(keys[std::size_t(i)], key) << int(c.colours) << " " << c.utf8 << ": "
+                                             << int(cell.character) << "/" << int(cell.attribute);
+        ASSERT_NE(key, unknown_cell);
+        if (shown[std::size_t(i)] == key) continue;
+        ++want.cells;
+        want.glyphs += !keys_of.is_blank(key);
+      }
+      EXPECT_EQ(changes.cells, want.cells) << int(c.colours) << " " << c.utf8 << " " << first;
+      EXPECT_EQ(changes.glyphs, want.glyphs) << int(c.colours) << " " << c.utf8 << " " << first;
+    }
+  }
 }
 
 TEST(ScreenWriter, FortyColumnsShowOnlyTheLeftHalf) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "base/errors.h"
 #include "document/window_buffer.h"
@@ -111,7 +112,7 @@ TEST_F(FileRoutines, EachFailureToOpenNamesItsCause) {
       {"a dangling link", [](test::TempDir&) { (void)::symlink("gone", "ZIRUDA.TXT"); },
        OpenFailure::not_found},
       {"a directory of that name", [](test::TempDir&) { ::mkdir("ZIRUDA.TXT", 0755); },
-       OpenFailure::not_a_file},
+       OpenFailure::directory},
       {"a FIFO of that name (and the open does not wait for a writer)",
        [](test::TempDir&) { ::mkfifo("ZIRUDA.TXT", 0644); }, OpenFailure::not_a_file},
       {"two names that match without regard to case",
@@ -120,6 +121,12 @@ TEST_F(FileRoutines, EachFailureToOpenNamesItsCause) {
          d.write("Ziruda.Txt", "b");
        },
        OpenFailure::ambiguous_name},
+      {"larger than 2^31 - 1 bytes",
+       [](test::TempDir& d) {
+         const std::string path = d.write("ZIRUDA.TXT", "");
+         ASSERT_EQ(::truncate(path.c_str(), int64_t{1} << 31), 0);
+       },
+       OpenFailure::too_large},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,7 +136,27 @@ TEST_F(FileRoutines, EachFailureToOpenNamesItsCause) {
     const Opened o = open_here();
     EXPECT_FALSE(o.outcome.file.has_value());
     EXPECT_EQ(o.failure(), c.failure);
+    // What the end tells of it.
+    EXPECT_EQ(o.outcome.path, "ZIRUDA.TXT");
+    if (c.failure == OpenFailure::ambiguous_name) {
+      EXPECT_EQ(o.outcome.matches, (std::vector<std::string>{"Ziruda.Txt", "ziruda.txt"}));
+    }
+    if (c.failure == OpenFailure::not_a_file) {
+      EXPECT_EQ(o.outcome.kind, "a named pipe");
+    }
+    EXPECT_EQ(o.outcome.link, std::string(c.what) == "a dangling link" ? "gone" : "");
+    if (c.failure == OpenFailure::too_large) {
+      EXPECT_EQ(o.outcome.size, int64_t{1} << 31);
+    }
   }
+}
+
+TEST_F(FileRoutines, AnOpenedDocumentTellsTheNameTakenAndItsSize) {
+  dir.write("ziruda.txt", "abc");
+  const Opened o = open_here();
+  EXPECT_EQ(o.failure(), OpenFailure::none);
+  EXPECT_EQ(o.outcome.path, "ziruda.txt");
+  EXPECT_EQ(o.outcome.size, 3);
 }
 
 TEST_F(FileRoutines, ALowerCaseCopyIsFound) {
@@ -141,6 +168,13 @@ TEST_F(FileRoutines, ALowerCaseCopyIsFound) {
   dir.write("ZIRUDA.TXT", "abcdef");
   const Opened exact = open_here();
   EXPECT_EQ(exact.size, 6);
+}
+
+TEST_F(FileRoutines, OnlyTheExactNameWhenTheCaseIsToCount) {
+  dir.write("ziruda.txt", "abc");
+  const OpenOutcome exact = DocumentFile::open(document_name, /*any_case=*/false);
+  EXPECT_EQ(exact.failure, OpenFailure::not_found);
+  EXPECT_EQ(exact.path, "ZIRUDA.TXT");
 }
 
 TEST_F(FileRoutines, ADocumentAWriterHoldsIsRefused) {

@@ -8,10 +8,10 @@
 #include "document/window.h"
 #include "program/display_mode.h"
 #include "program/startup.h"
-#include "viewer/viewer.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
 #include "viewer/attribute_sets.h"
+#include "viewer/viewer.h"
 
 namespace ziruda {
 namespace {
@@ -119,11 +119,11 @@ TEST(DisplayMode, EachReportStandsForItsMode) {
     DisplayReport report;
     int mode;
   } cases[] = {
-      {{Problem::none, 25, 80, true}, 3},         {{Problem::none, 60, 200, true}, 3},
-      {{Problem::none, 25, 80, false}, 7},        {{Problem::none, 25, 79, true}, 1},
-      {{Problem::none, 25, 40, false}, 1},  // narrow comes before monochrome
-      {{Problem::no_terminal, 0, 0, false}, 255}, {{Problem::no_term, 0, 0, true}, 255},
-      {{Problem::too_small, 24, 80, true}, 255},  {{Problem::too_small, 25, 39, true}, 255},
+      {{Problem::none, 25, 80, true, {}}, 3},         {{Problem::none, 60, 200, true, {}}, 3},
+      {{Problem::none, 25, 80, false, {}}, 7},        {{Problem::none, 25, 79, true, {}}, 1},
+      {{Problem::none, 25, 40, false, {}}, 1},  // narrow comes before monochrome
+      {{Problem::no_terminal, 0, 0, false, {}}, 255}, {{Problem::no_term, 0, 0, true, {}}, 255},
+      {{Problem::too_small, 24, 80, true, {}}, 255},  {{Problem::too_small, 25, 39, true, {}}, 255},
   };
   for (const Case& c : cases)
     EXPECT_EQ(display_mode_of(c.report), c.mode)
@@ -138,10 +138,10 @@ TEST(DisplayMode, ARefusedDisplayEndsTheProgramWithItsMessage) {
     int row, first_column;
     const char* message;
   } cases[] = {
-      {{Problem::none, 25, 60, true}, 12, 1, " You are in a 40-column video mode! "},
-      {{Problem::no_terminal, 0, 0, false}, 11, 21, " You are in an unsupported video mode! "},
-      {{Problem::no_term, 0, 0, true}, 11, 21, " You are in an unsupported video mode! "},
-      {{Problem::too_small, 24, 80, true}, 11, 21, " You are in an unsupported video mode! "},
+      {{Problem::none, 25, 60, true, {}}, 12, 1, " You are in a 40-column video mode! "},
+      {{Problem::no_terminal, 0, 0, false, {}}, 11, 21, " You are in an unsupported video mode! "},
+      {{Problem::no_term, 0, 0, true, {}}, 11, 21, " You are in an unsupported video mode! "},
+      {{Problem::too_small, 24, 80, true, {}}, 11, 21, " You are in an unsupported video mode! "},
   };
   test::TempDir empty;
   empty.enter();

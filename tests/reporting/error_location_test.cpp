@@ -16,7 +16,7 @@ TEST(ErrorLocation, ModuleOfTheFileAndLineOfTheCall) {
     unsigned line;
     uint32_t location;
   } cases[] = {
-      // The example of the README.
+      // The example of doc/error-report.md.
       {"/src/ziruda/src/document/document_file.cpp", 157, 13172893},
       {"/src/ziruda/src/program/startup.cpp", 70, 101 * 65536 + 70},
       {"/src/ziruda/src/console/console.cpp", 1, 501 * 65536 + 1},

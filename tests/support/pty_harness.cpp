@@ -82,7 +82,7 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
 // (A session leader's own group would be orphaned, and an orphaned group cannot be stopped by
 // Ctrl+Z.)
 [[noreturn]] void run_under_session_leader(const PtyOptions& options, int slave, int pipe_write,
-                                           int report_write) {
+                                           int error_pipe_write, int report_write) {
   if (login_tty(slave) != 0) _exit(120);
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
@@ -94,6 +94,7 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
     tcsetpgrp(STDIN_FILENO, getpgrp());
     signal(SIGTTOU, SIG_DFL);
     if (pipe_write >= 0) dup2(pipe_write, STDOUT_FILENO);
+    if (error_pipe_write >= 0) dup2(error_pipe_write, STDERR_FILENO);
     if (chdir(options.directory.c_str()) != 0) _exit(122);
     std::vector<std::string> env;
     for (const char* name : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
@@ -108,8 +109,12 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(options.program.c_str()), nullptr};
-    execve(options.program.c_str(), argv, envp.data());
+    const char* file = options.program.empty() ? ZIRUDA_BINARY : options.program.c_str();
+    std::vector<std::string> arguments = options.arguments;
+    std::vector<char*> argv = {const_cast<char*>(file)};
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execve(file, argv.data(), envp.data());
     _exit(127);
   }
   setpgid(program, program);
@@ -118,6 +123,7 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
   (void)ignored;
   close(report_write);
   if (pipe_write >= 0) close(pipe_write);
+  if (error_pipe_write >= 0) close(error_pipe_write);
   int status = 0;
   while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
   }
@@ -152,6 +158,8 @@ PtyProgram::PtyProgram(const PtyOptions& options) {
   tcgetattr(slave_, &modes_at_start_);
   int out_pipe[2] = {-1, -1};
   if (options.stdout_to_pipe && pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  int error_pipe[2] = {-1, -1};
+  if (options.stderr_to_pipe && pipe2(error_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
 
@@ -160,13 +168,16 @@ PtyProgram::PtyProgram(const PtyOptions& options) {
   if (leader == 0) {
     close(master_);
     close(report[0]);
-    run_under_session_leader(options, slave_, out_pipe[1], report[1]);
+    run_under_session_leader(options, slave_, out_pipe[1], error_pipe[1], report[1]);
   }
   leader_ = leader;
   close(report[1]);
   if (out_pipe[1] >= 0) close(out_pipe[1]);
   pipe_ = out_pipe[0];
   if (pipe_ >= 0) fcntl(pipe_, F_SETFL, O_NONBLOCK);
+  if (error_pipe[1] >= 0) close(error_pipe[1]);
+  error_pipe_ = error_pipe[0];
+  if (error_pipe_ >= 0) fcntl(error_pipe_, F_SETFL, O_NONBLOCK);
   if (read(report[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = -1;
   close(report[0]);
   fcntl(master_, F_SETFL, O_NONBLOCK);
@@ -192,11 +203,12 @@ PtyProgram::~PtyProgram() {
   if (master_ >= 0) close(master_);
   close(slave_);
   if (pipe_ >= 0) close(pipe_);
+  if (error_pipe_ >= 0) close(error_pipe_);
 }
 
 void PtyProgram::pump(int timeout_ms) {
-  pollfd fds[2] = {{master_, POLLIN, 0}, {pipe_, POLLIN, 0}};
-  poll(fds, 2, timeout_ms);  // a descriptor of -1 is passed over
+  pollfd fds[3] = {{master_, POLLIN, 0}, {pipe_, POLLIN, 0}, {error_pipe_, POLLIN, 0}};
+  poll(fds, 3, timeout_ms);  // a descriptor of -1 is passed over
   char buffer[8192];
   for (;;) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
@@ -214,6 +226,11 @@ void PtyProgram::pump(int timeout_ms) {
     const ssize_t n = read(pipe_, buffer, sizeof buffer);
     if (n <= 0) break;
     piped_.append(buffer, std::size_t(n));
+  }
+  while (error_pipe_ >= 0) {
+    const ssize_t n = read(error_pipe_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    piped_errors_.append(buffer, std::size_t(n));
   }
 }
 
@@ -409,6 +426,7 @@ std::string PtyProgram::dump() const {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     out << (r < 10 ? " " : "") << r << "|" << text << "\n";
   }
+  if (!piped_errors_.empty()) out << "standard error:\n" << piped_errors_;
   return out.str();
 }
 

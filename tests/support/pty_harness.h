@@ -26,14 +26,19 @@ struct VTermScreen;
 namespace ziruda::test {
 
 struct PtyOptions {
-  std::string program = ZIRUDA_BINARY;  // what runs: the viewer, unless a test names another
-  std::string directory = ".";          // the program's working directory
+  std::string directory = ".";  // the program's working directory
+  std::string program;          // the program file; empty: this build's viewer
   int rows = 25, columns = 80;
   // The program's whole environment besides PATH, HOME and the sanitizers' options. TERM and
   // LC_ALL are set unless named here; a value of "" is left out altogether.
   std::map<std::string, std::string> environment;
   std::string term = "xterm-256color";
   bool stdout_to_pipe = false;  // standard output a pipe instead of the terminal
+  // Standard error a pipe of its own (read by piped_errors), so that what the program writes
+  // there after its end leaves the terminal's cells as the program left them; false sends it to
+  // the terminal, as a shell does.
+  bool stderr_to_pipe = true;
+  std::vector<std::string> arguments;  // after the program's name
   // The terminal answers the kitty keyboard protocol's query (as kitty, foot, WezTerm and
   // recent Alacritty and Ghostty do); libvterm itself does not know the protocol.
   bool kitty_keyboard = false;
@@ -120,6 +125,8 @@ class PtyProgram {
   const std::string& output() const { return output_; }
   // What it wrote to standard output when that is a pipe.
   const std::string& piped_output() const { return piped_; }
+  // What it wrote to standard error when that is a pipe.
+  const std::string& piped_errors() const { return piped_errors_; }
   // The terminal's modes as the program found them, and as they are now.
   const termios& modes_at_start() const { return modes_at_start_; }
   termios modes_now() const;
@@ -135,12 +142,13 @@ class PtyProgram {
   int master_ = -1;
   int slave_ = -1;  // held so that the terminal keeps its modes after the program ends
   int pipe_ = -1;
+  int error_pipe_ = -1;
   pid_t pid_ = -1;     // the program
   pid_t leader_ = -1;  // its session leader
   std::optional<ExitStatus> status_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
-  std::string output_, piped_;
+  std::string output_, piped_, piped_errors_;
   bool cursor_visible_ = true;
   termios modes_at_start_{};
   bool kitty_keyboard_ = false;

@@ -35,7 +35,7 @@ ProgramRun run_whole_program(const std::string& document, int mode,
   test::TempDir dir;
   dir.write("ZIRUDA.TXT", document);
   dir.enter();
-  ScriptedDevice device(DisplayReport{.colour = mode != 7});
+  ScriptedDevice device(DisplayReport{.colour = mode != 7, .cause = {}});
   device.queue_keys(keys);
   ProgramRun run;
   try {

@@ -22,6 +22,16 @@ const char usage[] =
     "Exit status: 0 done, 1 the source has faults or DOCUMENT differs, 2 usage or a file\n"
     "that cannot be read or written.\n";
 
+// How an author sees a change at once, before the viewer is built for the new size.
+const char workflow[] =
+    "An author's round, from the top of the source tree:\n"
+    "  1. edit doc/ziruda.src.txt\n"
+    "  2. ziruda-docgen doc/ziruda.src.txt doc/ZIRUDA.TXT\n"
+    "  3. ziruda --preview doc/ZIRUDA.TXT\n"
+    "--preview shows the document with the same viewer, whatever its size; without it the\n"
+    "viewer takes only a ZIRUDA.TXT of the size it was built for, so ship the new manual\n"
+    "with a new build (the build reads the size of doc/ZIRUDA.TXT again by itself).\n";
+
 bool read_file(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -46,7 +56,7 @@ bool write_file(const std::string& path, const std::string& bytes) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << usage << "\n" << ziruda::docgen::notation_help;
+    std::cout << usage << "\n" << workflow << "\n" << ziruda::docgen::notation_help;
     return status_ok;
   }
   std::string mode = "write";

@@ -1,0 +1,29 @@
+#pragma once
+// Why the terminal device reports a display the viewer cannot use, in the detail the line that
+// names the cause at the end needs.
+
+namespace ziruda {
+
+enum class DisplayProblem {
+  none,                     // usable, or not looked at (a scripted device)
+  input_not_terminal,       // standard input is a file or a pipe
+  output_not_terminal,      // standard output is
+  neither_terminal,         // both are
+  no_controlling_terminal,  // both are terminals, but /dev/tty cannot be opened
+  term_unset,
+  term_empty,
+  term_dumb,
+  too_small,  // fewer than 25 rows or 80 columns: `rows` and `columns` tell
+};
+
+struct DisplayCause {
+  DisplayProblem problem = DisplayProblem::none;
+  int rows = 0, columns = 0;
+  bool operator==(const DisplayCause&) const = default;
+};
+
+// The cause of a terminal that could not be taken: which of the standard streams is not a
+// terminal (looked at now), else no controlling terminal.
+DisplayCause cause_without_terminal();
+
+}  // namespace ziruda

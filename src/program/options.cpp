@@ -1,0 +1,174 @@
+#include "program/options.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <ostream>
+#include <string_view>
+
+#include "base/errors.h"
+#include "program/manual_location.h"
+#include "program/quote.h"
+
+namespace ziruda {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> long_options = {"help", "version", "preview"};
+
+// The long option that `name` (without its "--") names in full or shortened; "" for none, and
+// `ambiguous` set when it starts more than one.
+std::string_view long_option(std::string_view name, bool& ambiguous) {
+  ambiguous = false;
+  std::string_view found;
+  for (const std::string_view option : long_options) {
+    if (option == name) return option;
+    if (!name.empty() && option.starts_with(name)) {
+      ambiguous = !found.empty();
+      found = option;
+    }
+  }
+  return ambiguous ? std::string_view{} : found;
+}
+
+// An argument in a message: always in quotes, so that it stands apart from the words around it.
+std::string shown(const std::string& arg, bool utf8) {
+  std::string text = quoted(arg, utf8);
+  if (text.front() != '\'' && text.front() != '$') text = "'" + text + "'";
+  return text;
+}
+
+Options usage_error(std::string error) {
+  Options o;
+  o.action = Options::Action::usage_error;
+  o.error = std::move(error);
+  return o;
+}
+
+}  // namespace
+
+Options parse_options(const std::vector<std::string>& arguments, bool utf8) {
+  Options o;
+  bool options_end = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    if (options_end || arg == "-" || !arg.starts_with("-")) {
+      return usage_error("unexpected argument " + shown(arg, utf8) +
+                         "; to view a file of your own: ziruda --preview FILE");
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (!arg.starts_with("--")) return usage_error("unknown option " + shown(arg, utf8));
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = std::string_view(arg).substr(2, equals - 2);
+    bool ambiguous = false;
+    const std::string_view option = long_option(name, ambiguous);
+    if (ambiguous) return usage_error("option " + shown(arg, utf8) + " is ambiguous");
+    if (option.empty()) return usage_error("unknown option " + shown(arg, utf8));
+    if (option != "preview" && equals != std::string::npos)
+      return usage_error("option '--" + std::string(option) + "' takes no argument");
+    if (option == "help" || option == "version") {
+      Options answer;
+      answer.action = option == "help" ? Options::Action::help : Options::Action::version;
+      return answer;
+    }
+    if (o.preview) return usage_error("only one --preview FILE");
+    if (equals != std::string::npos) {
+      o.preview = arg.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      o.preview = arguments[++i];
+    } else {
+      return usage_error("option '--preview' needs a FILE");
+    }
+    if (o.preview->empty()) return usage_error("--preview needs a FILE, not an empty name");
+  }
+  return o;
+}
+
+Options parse_options(int argc, const char* const* argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return parse_options(arguments, locale_is_utf8());
+}
+
+std::string usage_error_text(const std::string& error) {
+  return "ziruda: " + error +
+         "\n"
+         "Usage: ziruda [--preview FILE]\n"
+         "Try 'ziruda --help' for more information.\n";
+}
+
+std::string help_text(const std::string& manual) {
+  std::string text =
+      "Usage: ziruda [--preview FILE]\n"
+      "Show the manual, the file ZIRUDA.TXT in the current directory, on an 80x25\n"
+      "screen of the terminal.\n"
+      "\n"
+      "  --preview FILE  show FILE instead, whatever its size (up to 2 GiB): for\n"
+      "                  authors, the same viewer without the check of the manual's\n"
+      "                  size; the status line names FILE\n"
+      "  --help          show this help and exit\n"
+      "  --version       show the version and exit\n"
+      "\n"
+      "Keys: Home, End, PgUp, PgDn, Up and Down move the page; Left and Right scroll\n"
+      "one column, Ctrl+Left and Ctrl+Right ten; Esc leaves.\n"
+      "The terminal needs at least 80 columns and 25 rows, and a TERM other than dumb.\n"
+      "\n";
+  if (manual.empty()) {
+    text +=
+        "The manual is installed beside the program, as bin/ZIRUDA.TXT under the\n"
+        "installation prefix; in the source tree it is doc/ZIRUDA.TXT.\n";
+  } else {
+    const bool utf8 = locale_is_utf8();
+    const std::string folder = manual.substr(0, manual.find_last_of('/'));
+    text += "The manual is installed beside the program: " + quoted(manual, utf8) +
+            "\n"
+            "Read it with:  cd " +
+            quoted(folder.empty() ? "/" : folder, utf8) + " && ./ziruda\n";
+  }
+  text +=
+      "\n"
+      "Exit status:\n"
+      "  0    left with Esc\n"
+      "  1    the terminal cannot show the viewer\n"
+      "  2    an option or argument the viewer does not take\n"
+      "  70   an internal error (the error report), or the terminal went away\n"
+      "  71   the document's medium went away while it was read\n"
+      "  97   the document is not the manual this viewer was built for, or cannot be\n"
+      "       opened (with --preview: FILE cannot be shown)\n"
+      "  99   no ZIRUDA.TXT in the current directory (with --preview: no FILE)\n"
+      "  130  stopped with Ctrl+C\n"
+      "When the viewer refuses the terminal or cannot show the document, a line on\n"
+      "standard error says why.\n";
+  return text;
+}
+
+std::string version_text() {
+  return "ziruda " ZIRUDA_VERSION
+         "\n"
+         "Built for a ZIRUDA.TXT of " +
+         std::to_string(ZIRUDA_EXPECTED_DOCUMENT_SIZE) + " bytes.\n";
+}
+
+std::optional<int> answer_without_viewer(const Options& options, std::ostream& out,
+                                         std::ostream& err) {
+  switch (options.action) {
+    case Options::Action::view:
+      return std::nullopt;
+    case Options::Action::help:
+      out << help_text(installed_manual()) << std::flush;
+      return exit_status::ok;
+    case Options::Action::version:
+      out << version_text() << std::flush;
+      return exit_status::ok;
+    case Options::Action::usage_error:
+      err << usage_error_text(options.error) << std::flush;
+      return exit_status::usage;
+  }
+  return std::nullopt;
+}
+
+}  // namespace ziruda

@@ -1,0 +1,36 @@
+#pragma once
+// The command line, read the GNU way, before anything touches the terminal.
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ziruda {
+
+struct Options {
+  enum class Action { view, help, version, usage_error };
+  Action action = Action::view;
+  // --preview FILE: FILE instead of ZIRUDA.TXT, without the check of its size.
+  std::optional<std::string> preview;
+  // usage_error: what is wrong, a text for after "ziruda: " (the argument in it quoted).
+  std::string error;
+};
+
+// Reads the arguments after the program's name. Long options may be shortened as long as they
+// stay unambiguous; "--preview=FILE" and "--preview FILE" both do; "--" ends the options.
+// The first --help or --version decides, unless a wrong argument comes before it.
+Options parse_options(const std::vector<std::string>& arguments, bool utf8 = true);
+Options parse_options(int argc, const char* const* argv);
+
+// The short usage of a usage error, for standard error (ends with a line feed).
+std::string usage_error_text(const std::string& error);
+// --help: `manual` is the path of the installed manual ("" when the program does not know it).
+std::string help_text(const std::string& manual);
+std::string version_text();
+
+// Answers an action other than view on `out` (help, version) or `err` (a usage error) and
+// returns the exit status; nullopt for view, which runs the viewer.
+std::optional<int> answer_without_viewer(const Options& options, std::ostream& out,
+                                         std::ostream& err);
+
+}  // namespace ziruda
