@@ -55,7 +55,8 @@ TEST_F(EndOfARun, APasteOfLettersThenEscEndsWithinTheBound) {
   wait_ready(p);
   const Clock::time_point pasted = Clock::now();
   p.send(std::string(10000, 'x') + "\x1b");
-  const ExitStatus status = p.wait_exit();
+  // Room for a slow machine (valgrind, a loaded one): the tones alone would take 18 minutes.
+  const ExitStatus status = p.wait_exit(std::chrono::seconds(30));
   const double seconds = std::chrono::duration<double>(Clock::now() - pasted).count();
   EXPECT_EQ(describe(status), "exit status 0");
   const std::size_t bells = bells_in(p.output());
