@@ -5,6 +5,14 @@
 
 namespace ziruda {
 
+namespace {
+
+bool tone_valid(int hz, double ticks) {
+  return hz >= 37 && hz <= 32767 && ticks >= 0 && ticks <= 65535;
+}
+
+}  // namespace
+
 void Console::check(const Site& site) {
   const int fault = device_.fault_before_operation();
   if (device_.break_requested()) stop_at_break();
@@ -138,8 +146,14 @@ void Console::beep(const Site& site) {
 
 void Console::sound(int hz, double ticks, const Site& site) {
   check(site);
-  if (hz < 37 || hz > 32767 || ticks < 0 || ticks > 65535)
-    raise_error(error_no::out_of_range, site);
+  if (!tone_valid(hz, ticks)) raise_error(error_no::out_of_range, site);
+  device_.queue_tone(hz, ticks);
+}
+
+void Console::sound_if_soon(int hz, double ticks, const Site& site) {
+  check(site);
+  if (!tone_valid(hz, ticks)) raise_error(error_no::out_of_range, site);
+  if (device_.queued_tone_ticks() > max_tone_wait) return;
   device_.queue_tone(hz, ticks);
 }
 
@@ -148,9 +162,14 @@ DisplayReport Console::read_display(const Site& site) {
   return device_.display();
 }
 
+void Console::check_break() {
+  if (device_.break_requested()) stop_at_break();
+}
+
 void Console::end(int status, const std::optional<RaisedError>& error) {
   device_.present(screen_);
   device_.wait_for_tones();
+  check_break();
   device_.finish(screen_, status);
   throw ProgramEnd{status, error};
 }

@@ -52,13 +52,24 @@ class Console {
   void beep(const Site& site = Site::current());
   // Frequency 37..32767 Hz (else 5), duration in clock ticks, in the background.
   void sound(int hz, double ticks, const Site& site = Site::current());
+  // As sound, for a tone that only answers a key: left out while the tones already queued play
+  // on for more than `max_tone_wait` ticks, so that a held or pasted key cannot pile tones up
+  // (each tone that is left out never sounds). The end then waits at most that long plus the
+  // tone itself.
+  void sound_if_soon(int hz, double ticks, const Site& site = Site::current());
+  static constexpr double max_tone_wait = 9;  // clock ticks: about half a second
 
   // What the display can show, as the device reports it.
   DisplayReport read_display(const Site& site = Site::current());
 
+  // Ctrl+Break: when it has been pressed, the program ends here as it does at any console
+  // operation (status 130, the screen left as it is). For long work between two operations (a
+  // count through the whole document), asked between its pieces.
+  void check_break();
+
   // Waits for queued tones, leaves the screen as it is, shows the cursor at the print position
   // and ends the program with `status`; `error` is the raised error that ends it, if one does.
-  // Never returns.
+  // Never returns. Ctrl+Break during the wait ends it at once, as Ctrl+Break does.
   [[noreturn]] void end(int status, const std::optional<RaisedError>& error = std::nullopt);
   // The console's own report of an error that no handler takes: "Error N at L" on a new line in
   // light grey on black, then the end with status 70.

@@ -66,10 +66,15 @@ class Device {
   // Queue a tone of `hz` for `ticks` clock ticks (18.2 a second); it plays in the background,
   // after the tones queued before it.
   virtual void queue_tone(int hz, double ticks) = 0;
-  // Block until every queued tone has played.
+  // How long the tones queued so far go on playing from now, in clock ticks (0 when none
+  // plays).
+  virtual double queued_tone_ticks() = 0;
+  // Block until every queued tone has played, or until the keyboard interrupt key is pressed
+  // (break_requested() tells which).
   virtual void wait_for_tones() = 0;
 
   // True once the keyboard interrupt key (Ctrl+Break, Ctrl+C on a terminal) has been pressed.
+  // Cheap enough to ask between any two pieces of long work.
   virtual bool break_requested() = 0;
 
   // Called before every console operation; a test device returns an error number to raise there

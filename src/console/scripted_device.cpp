@@ -25,6 +25,15 @@ void ScriptedDevice::queue_tone(int hz, double ticks) {
   tones_end_ = start + ticks;
 }
 
+void ScriptedDevice::wait_for_tones() {
+  if (break_tick_ && *break_tick_ >= now_ && *break_tick_ < tones_end_) {
+    now_ = *break_tick_;
+    break_ = true;
+    return;
+  }
+  now_ = std::max(now_, tones_end_);
+}
+
 int ScriptedDevice::fault_before_operation() {
   ++operations_;
   if (break_at_ > 0 && operations_ >= break_at_) break_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 // A device for tests: keys from a script, a virtual clock, recorded tones, a chosen display,
 // and faults injected at a chosen console operation. Tests read the Screen cell by cell.
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -32,6 +33,10 @@ class ScriptedDevice : public Device {
   void type_ahead(const KeyText& key) { pending_.push_back(key); }
   // Ctrl+Break pressed before console operation number `operation` (counted from 1).
   void break_at_operation(long operation) { break_at_ = operation; }
+  // Ctrl+Break pressed now (as during long work between two console operations).
+  void press_break() { break_ = true; }
+  // Ctrl+Break pressed at virtual time `tick`, while the end waits for tones.
+  void break_at_tick(double tick) { break_tick_ = tick; }
   // Error `number` raised by console operation number `operation` (counted from 1).
   void fault_at_operation(long operation, int number) { faults_.push_back({operation, number}); }
 
@@ -58,7 +63,8 @@ class ScriptedDevice : public Device {
   KeyText take_key() override;
   void wait_for_key(const Screen&) override;
   void queue_tone(int hz, double ticks) override;
-  void wait_for_tones() override { now_ = std::max(now_, tones_end_); }
+  double queued_tone_ticks() override { return std::max(0.0, tones_end_ - now_); }
+  void wait_for_tones() override;
   bool break_requested() override { return break_; }
   int fault_before_operation() override;
   void finish(const Screen& screen, int status) override;
@@ -82,6 +88,7 @@ class ScriptedDevice : public Device {
   long operations_ = 0;
   long presents_ = 0;
   long break_at_ = -1;
+  std::optional<double> break_tick_;
   bool break_ = false;
   std::optional<int> finished_;
   double finished_at_ = 0;

@@ -32,6 +32,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto escape_timeout = std::chrono::milliseconds(40);
 // How long the start waits for the terminal to answer its queries.
 constexpr auto query_timeout = std::chrono::milliseconds(300);
+// How often long work between key reads looks for a Ctrl+C that comes as bytes.
+constexpr auto break_look_interval = std::chrono::milliseconds(20);
 
 int milliseconds_until(Clock::time_point when) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
@@ -49,6 +51,7 @@ class TerminalDevice : public Device {
   KeyText take_key() override;
   void wait_for_key(const Screen& screen) override;
   void queue_tone(int hz, double ticks) override;
+  double queued_tone_ticks() override;
   void wait_for_tones() override;
   bool break_requested() override;
   void finish(const Screen& screen, int status) override;
@@ -77,6 +80,7 @@ class TerminalDevice : public Device {
   KeyDecoder decoder_;
   Clock::time_point last_input_{};
   Clock::time_point nothing_read_at_{};  // when a look for keys last found none
+  Clock::time_point break_looked_at_{};  // when break_requested last read the terminal
   std::deque<KeyText> keys_;
   bool keyboard_protocol_answered_ = false;
   bool terminal_answered_ = false;
@@ -270,11 +274,23 @@ void TerminalDevice::wait_for_key(const Screen& screen) {
 }
 
 // Ctrl+C arrives as SIGINT (the terminal's ISIG stays on): the signal's flag tells, with no
-// system call. A Ctrl+C the terminal sends as bytes (the kitty keyboard form) is found at the
-// next key read.
+// system call. A Ctrl+C the terminal sends as bytes (the kitty keyboard form) is looked for
+// every `break_look_interval`, one poll at a time, so that long work between key reads still
+// sees it; between the looks a call costs a reading of the clock.
 bool TerminalDevice::break_requested() {
   if (!drawing()) return false;
   handle_events();
+  if (kitty_keys_ && !break_) {
+    const Clock::time_point now = Clock::now();
+    if (now - break_looked_at_ >= break_look_interval) {
+      break_looked_at_ = now;
+      try {
+        pump(0);
+      } catch (const TerminalGone&) {
+        // Found again by the next operation that needs the terminal; a look only asks.
+      }
+    }
+  }
   return break_;
 }
 
@@ -302,14 +318,30 @@ void TerminalDevice::play_due_tones() {
   }
 }
 
+double TerminalDevice::queued_tone_ticks() {
+  const std::chrono::duration<double> left = tones_.end() - Clock::now();
+  return std::max(0.0, left.count() * 18.2);
+}
+
+// The terminal is read meanwhile, so that a Ctrl+C in either form ends the wait.
 void TerminalDevice::wait_for_tones() {
-  for (;;) {
-    play_due_tones();
-    const auto next = tones_.next_start();
-    if (!next) break;
-    std::this_thread::sleep_until(*next);
+  if (!drawing()) {  // no terminal to read: the tones' time passes all the same
+    std::this_thread::sleep_until(tones_.end());
+    return;
   }
-  std::this_thread::sleep_until(tones_.end());
+  try {
+    for (;;) {
+      handle_events();
+      play_due_tones();
+      if (break_) return;
+      const std::optional<Clock::time_point> next = tones_.next_start();
+      const Clock::time_point until = next ? *next : tones_.end();
+      if (!next && Clock::now() >= until) return;
+      pump(milliseconds_until(until));
+    }
+  } catch (const TerminalGone&) {
+    // Nothing left to sound the tones on: the end goes on without them.
+  }
 }
 
 void TerminalDevice::write_plain(const Screen& screen) {

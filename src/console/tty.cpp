@@ -41,9 +41,8 @@ void notify(char what) {
   (void)ignored;
 }
 
-// Writes `size` bytes of `data`. When the terminal takes no more for now, waits for it if
-// `may_block`, else drops the rest (a terminal that no longer reads must not hold a way out).
-// False once the terminal has gone away. Async-signal-safe.
+}  // namespace
+
 bool write_fully(int fd, const char* data, std::size_t size, bool may_block) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
@@ -62,6 +61,8 @@ bool write_fully(int fd, const char* data, std::size_t size, bool may_block) {
   }
   return true;
 }
+
+namespace {
 
 // How a way out gives the terminal back.
 struct WayOut {

@@ -4,11 +4,18 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace ziruda {
+
+// Writes `size` bytes of `data` to `fd`. When the terminal takes no more for now (EAGAIN),
+// waits for it if `may_block`, else drops the rest (a terminal that no longer reads must not
+// hold a way out). False when not all of it went out: dropped, or the terminal gone (EIO and
+// the like). Async-signal-safe.
+bool write_fully(int fd, const char* data, std::size_t size, bool may_block);
 
 // What the signal handlers reported since the last look.
 struct TtyEvents {

@@ -91,8 +91,9 @@ Step Viewer::command_loop() {
         break;
       }
     }
-    // Not a command: the tone, and the next key; the page is not drawn again.
-    console.sound(refusal_hz, refusal_ticks);
+    // Not a command: the tone (left out while earlier ones still play on), and the next key;
+    // the page is not drawn again.
+    console.sound_if_soon(refusal_hz, refusal_ticks);
   }
 
   switch (command) {

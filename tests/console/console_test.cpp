@@ -40,6 +40,8 @@ TEST_F(ConsoleTest, OutOfRangeArgumentsRaiseFiveAtTheCallersLine) {
       {"column 0", [&] { con.position_cursor(1, 0); }},
       {"column 81", [&] { con.position_cursor(1, 81); }},
       {"36 Hz", [&] { con.sound(36, 2); }},
+      {"36 Hz, a tone that may be left out", [&] { con.sound_if_soon(36, 2); }},
+      {"a negative length", [&] { con.sound_if_soon(40, -1); }},
   };
   for (const auto& c : cases) {
     try {
@@ -161,6 +163,65 @@ TEST_F(ConsoleTest, TonesQueueAndTheEndWaitsForThem) {
   }
   EXPECT_TRUE(device.finished());
   EXPECT_DOUBLE_EQ(device.finished_at(), 10.5);
+}
+
+// A tone that only answers a key is left out while the queue plays on for more than the bound;
+// sound() always queues (the fatal screens' tones sound in full whatever came before).
+TEST_F(ConsoleTest, ATonePlayingOnTooLongLeavesOutOnlyTheTonesThatMayBeLeftOut) {
+  struct Case {
+    double queued;  // ticks of tones queued before
+    bool sounds;
+  } cases[] = {{0, true}, {Console::max_tone_wait, true}, {Console::max_tone_wait + 0.5, false}};
+  for (const Case& c : cases) {
+    ScriptedDevice d;
+    Console console(d);
+    if (c.queued > 0) console.sound(800, c.queued);
+    const std::size_t before = d.tones().size();
+    console.sound_if_soon(40, 2);
+    EXPECT_EQ(d.tones().size(), before + (c.sounds ? 1 : 0)) << c.queued << " ticks queued";
+    console.sound(650, 6);
+    EXPECT_EQ(d.tones().back().hz, 650) << c.queued << " ticks queued";
+  }
+}
+
+// Ctrl+Break while the end waits for tones ends the program at once, with 130.
+TEST_F(ConsoleTest, BreakDuringTheEndsWaitEndsAtOnce) {
+  con.sound(40, 100);
+  device.break_at_tick(3);
+  int status = -1;
+  try {
+    con.end(0);
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, 130);
+  EXPECT_EQ(device.finished_status(), 130);
+  EXPECT_DOUBLE_EQ(device.finished_at(), 3);
+}
+
+// Long work that asks between its pieces stops at the first piece after Ctrl+Break, and the
+// program ends as at any console operation.
+TEST_F(ConsoleTest, CheckBreakEndsLongWorkAtTheNextPiece) {
+  con.print("x");
+  int pieces = 0;
+  int status = -1;
+  try {
+    for (; pieces < 1000; ++pieces) {
+      con.check_break();
+      if (pieces == 40) device.press_break();
+    }
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, 130);
+  EXPECT_EQ(pieces, 41);
+  EXPECT_EQ(device.finished_status(), 130);
+  EXPECT_EQ(device.shown().cell(1, 1).character, 'x') << "the screen left as it is";
+  ScriptedDevice quiet;
+  Console other(quiet);
+  for (int i = 0; i < 1000; ++i) other.check_break();
+  EXPECT_EQ(quiet.operations(), 0) << "no operation counted: injected faults stay where they are";
+  EXPECT_FALSE(quiet.finished());
 }
 
 TEST_F(ConsoleTest, BreakStopsAtTheNextOutputWithoutWaitingForTones) {

@@ -169,6 +169,7 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
     _exit(127);
   }
   setpgid(program, program);
+  if (options.hangup_signal_ignored) signal(SIGHUP, SIG_IGN);
   const ssize_t ignored = write(report_write, &program, sizeof program);
   (void)ignored;
   close(report_write);

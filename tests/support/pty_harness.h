@@ -42,6 +42,9 @@ struct PtyOptions {
   // The terminal answers the kitty keyboard protocol's query (as kitty, foot, WezTerm and
   // recent Alacritty and Ghostty do); libvterm itself does not know the protocol.
   bool kitty_keyboard = false;
+  // The session leader ignores SIGHUP: when the terminal goes away it neither dies nor passes a
+  // SIGHUP on to the program, which then learns of it only by reading and writing.
+  bool hangup_signal_ignored = false;
 };
 
 struct TermColour {

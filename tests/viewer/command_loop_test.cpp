@@ -165,6 +165,8 @@ TEST(CommandLoop, AKeyThatIsNoCommandSoundsAndWaitsForTheNext) {
                                        extended_key(117),
                                        extended_key(132),
                                        extended_key(118)};
+  // Each key after the tone of the one before has ended: every one sounds.
+  v.device.key_interval = 2;
   v.device.queue_keys(others);
   v.device.queue_key(down);
   // One call takes all of them: the loop never left to draw the page.
@@ -179,6 +181,36 @@ TEST(CommandLoop, AKeyThatIsNoCommandSoundsAndWaitsForTheNext) {
   EXPECT_EQ(s.top_index, 1);
   EXPECT_EQ(s.reposition_mode, Reposition::keep);
   EXPECT_EQ(v.device.keys_left(), 0u);
+}
+
+// A paste (every key at once) or a letter held down (30 a second, faster than its tone lasts):
+// the tones cannot pile up. Those that sound follow one another without a gap; the end waits
+// no longer than the bound and one tone.
+TEST(CommandLoop, TheTonesOfRefusedKeysCannotPileUp) {
+  constexpr double tone = 2;  // ticks
+  struct Case {
+    const char* what;
+    int keys;
+    double interval;  // ticks between keys
+  } cases[] = {{"a paste of 10 000 letters", 10000, 0}, {"a letter held for 5 s", 150, 18.2 / 30}};
+  for (const Case& c : cases) {
+    DocumentViewer v(numbered_lines(100));
+    v.start();
+    v.device.key_interval = c.interval;
+    for (int i = 0; i < c.keys; ++i) v.device.queue_key("x");
+    v.device.queue_key(esc_key);
+    EXPECT_THROW(v.viewer().command_loop(), ProgramEnd) << c.what;
+    const double esc_at = (c.keys + 1) * c.interval;
+    EXPECT_EQ(v.device.finished_status(), exit_status::ok) << c.what;
+    EXPECT_LE(v.device.finished_at() - esc_at, Console::max_tone_wait + tone) << c.what;
+    const auto& tones = v.device.tones();
+    ASSERT_FALSE(tones.empty()) << c.what;
+    for (std::size_t i = 1; i < tones.size(); ++i)
+      EXPECT_DOUBLE_EQ(tones[i].start, tones[i - 1].start + tone) << c.what << ", tone " << i;
+    // Sounding all the time the key is held, and no longer than the bound after.
+    EXPECT_GE(tones.back().start + tone, esc_at) << c.what;
+    EXPECT_LE(tones.back().start, esc_at + Console::max_tone_wait) << c.what;
+  }
 }
 
 TEST(CommandLoop, KeysTypedWhileThePageWasDrawnAreDiscarded) {
