@@ -127,9 +127,9 @@ TEST(Position, LineNumbersOfEveryWidthEndInColumnSeventyEight) {
     const char* field;  // row 1, columns 62 to 78
   };
   const Case cases[] = {
-      {2, "     Line:      2"},          {21, "     Line:     21"},
-      {214, "     Line:    214"},        {2147, "     Line:   2147"},
-      {21474, "     Line:  21474"},      {214748, "     Line: 214748"},
+      {2, "     Line:      2"},         {21, "     Line:     21"},
+      {214, "     Line:    214"},       {2147, "     Line:   2147"},
+      {21474, "     Line:  21474"},     {214748, "     Line: 214748"},
       {2147483, "   Line: %2147483"},   {21474836, "  Line: %21474836"},
       {214748364, " Line: %214748364"}, {2147483647, "Line: %2147483647"},
   };
