@@ -21,7 +21,6 @@ namespace ziruda::test {
 namespace {
 
 constexpr const char* enter_screen = "\x1b[?1049h";
-constexpr const char* leave_screen = "\x1b[?1049l";
 constexpr const char* normal_cursor_keys = "\x1b[?1l";
 
 // What a shell had left on the terminal before the program started, the cursor after it.
