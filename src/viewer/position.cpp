@@ -35,8 +35,9 @@ constexpr int leftmost_label_column = line_label_column - (widest_number - numbe
 // over the blanks of the bar, and the bar's own cells come back as it narrows again.
 void Viewer::show_line_number() {
   const std::string number = Console::format_number(top_line_number);
-  const int label_column =
-      line_label_column - std::max(0, static_cast<int>(number.size()) - number_positions);
+  const int widening = std::clamp(static_cast<int>(number.size()) - number_positions, 0,
+                                  widest_number - number_positions);
+  const int label_column = line_label_column - widening;
   status_text(bar_text, document_name);
   std::string field =
       bar_text.substr(static_cast<std::size_t>(leftmost_label_column - 2),
