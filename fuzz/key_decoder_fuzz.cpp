@@ -1,7 +1,7 @@
 // The key decoder: arbitrary terminal input bytes, fed whole and split at arbitrary points,
 // with pauses (timeouts) between some of the pieces.
 //
-// Input: byte 0 options (bit 0: UTF-8; bit 1: SS3 arrows are Ctrl+arrows; bit 2: the
+// Input: byte 0 options (bit 0: UTF-8; bit 1: not used; bit 2: the
 // terminal's own Home and End sequences added), byte 1 the seed of the split points, the rest
 // the bytes the terminal sends.
 //
@@ -36,7 +36,6 @@ struct Decoded {
 KeyDecoder make_decoder(uint8_t options) {
   KeyDecoderOptions o;
   o.utf8 = options & 1;
-  o.ss3_arrows_are_ctrl = options & 2;
   KeyDecoder d(o);
   if (options & 4) {
     // As rxvt's terminal description gives them.

@@ -381,8 +381,7 @@ KeyDecoder::Parsed KeyDecoder::parse_ss3(std::string_view b, bool flush) const {
   if (!cursor) return {length, other_key};
   if (modifier == 5) return {length, ctrl_cursor_key(static_cast<char>(final))};
   if (modifier != 1) return {length, other_key};
-  if (options_.ss3_arrows_are_ctrl && (final == 'C' || final == 'D'))
-    return {length, ctrl_cursor_key(static_cast<char>(final))};
+  if (final == 'C' || final == 'D') return {length, ctrl_cursor_key(static_cast<char>(final))};
   return {length, key_text_of(*cursor)};
 }
 

@@ -28,10 +28,10 @@ constexpr unsigned char other = 0;
 inline const KeyText ctrl_c_key{"\x03"};
 inline const KeyText ctrl_z_key{"\x1a"};
 
+// ESC O D / ESC O C are Ctrl+Left/Right (PuTTY's and pterm's default form): the device keeps
+// the cursor keys in their normal mode, where no terminal sends them for the plain arrows.
 struct KeyDecoderOptions {
   bool utf8 = true;  // the terminal sends UTF-8 (else bytes above 127 are single keys)
-  // PuTTY sends ESC O D / ESC O C for Ctrl+Left/Right while its cursor keys are in normal mode.
-  bool ss3_arrows_are_ctrl = false;
 };
 
 class KeyDecoder {

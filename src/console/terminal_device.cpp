@@ -67,11 +67,15 @@ class TerminalDevice : public Device {
   void send(std::string_view bytes);
   void play_due_tones();
   void write_plain(const Screen& screen);
+  void update_restore_bytes();
+  bool on_main_screen() const { return leave_screen_.empty(); }
 
   std::unique_ptr<Tty> tty_;
   TerminalProfile profile_;
   DisplayReport report_;
   int columns_ = screen_columns;  // of the page shown: 80, or 40 on a narrower terminal
+  // The way into the alternate screen and back; both "" while the viewer draws on the main one.
+  std::string enter_screen_, leave_screen_;
   bool kitty_keys_ = false;
   bool tone_escapes_used_ = false;
   bool break_ = false;
@@ -136,14 +140,23 @@ void TerminalDevice::set_up() {
   options.terminal_columns = cols;
   writer_.emplace(options);
 
-  decoder_ = KeyDecoder({profile_.utf8, profile_.ss3_arrows_are_ctrl});
+  decoder_ = KeyDecoder({profile_.utf8});
   for (const auto& [bytes, key] : profile_.key_sequences) decoder_.add_sequence(bytes, key);
 
-  tty_->set_restore_bytes(restore_bytes(false, false));
+  // A 40-column display is refused at once: the refusal stays on the main screen, where it can
+  // be read after the end, and nothing is asked of the terminal.
+  const bool refused_at_once = columns_ != screen_columns;
+  if (!refused_at_once) {
+    enter_screen_ = profile_.enter_alternate_screen;
+    leave_screen_ = profile_.leave_alternate_screen;
+  }
+  update_restore_bytes();
+  tty_->set_cut_short_bytes(on_main_screen() ? line_below_the_page() : "");
   tty_->enter_raw();
   try {
-    // A 40-column display is refused at once: nothing to ask the terminal for.
-    if (profile_.ask_keyboard_protocol && columns_ == screen_columns) ask_keyboard_protocol();
+    if (refused_at_once) return;
+    send(start_bytes(enter_screen_));
+    if (profile_.ask_keyboard_protocol) ask_keyboard_protocol();
   } catch (const TerminalGone&) {
     // Gone already: the program's first operation on it finds that out and ends quietly.
   }
@@ -161,8 +174,12 @@ void TerminalDevice::ask_keyboard_protocol() {
   }
   if (!keyboard_protocol_answered_) return;
   kitty_keys_ = true;
-  tty_->set_restore_bytes(restore_bytes(true, tone_escapes_used_));
+  update_restore_bytes();
   send("\x1b[>1u");
+}
+
+void TerminalDevice::update_restore_bytes() {
+  tty_->set_restore_bytes(restore_bytes(leave_screen_, kitty_keys_, tone_escapes_used_));
 }
 
 void TerminalDevice::send(std::string_view bytes) {
@@ -175,6 +192,9 @@ void TerminalDevice::handle_events() {
   if (events.interrupted) break_ = true;
   if (events.resumed) {
     tty_->reenter_raw();
+    // The shell had the terminal meanwhile: the alternate screen and the cursor keys' mode again,
+    // then the keyboard protocol pushed on that screen.
+    send(start_bytes(enter_screen_));
     if (kitty_keys_) send("\x1b[>1u");
   }
   if (events.resumed || events.resized) {
@@ -309,7 +329,7 @@ void TerminalDevice::play_due_tones() {
       if (play_console_tone(tty_->fd(), tone.hz, static_cast<long>(ms))) continue;
       if (!tone_escapes_used_) {
         tone_escapes_used_ = true;
-        tty_->set_restore_bytes(restore_bytes(kitty_keys_, true));
+        update_restore_bytes();
       }
       send("\x1b[10;" + std::to_string(tone.hz) + "]\x1b[11;" + std::to_string(ms) + "]\a");
     } else {
@@ -359,7 +379,7 @@ void TerminalDevice::write_plain(const Screen& screen) {
   std::fflush(stdout);
 }
 
-void TerminalDevice::finish(const Screen& screen, int /*status*/) {
+void TerminalDevice::finish(const Screen& screen, int status) {
   if (finished_) return;
   finished_ = true;
   if (!drawing()) {
@@ -368,7 +388,10 @@ void TerminalDevice::finish(const Screen& screen, int /*status*/) {
   }
   handle_events();
   const winsize ws = tty_->size();
-  const bool sent = tty_->write_all(writer_->last_frame(screen, ws.ws_row));
+  std::string last = writer_->last_frame(screen, ws.ws_row);
+  // Ctrl+C cuts the viewer short where it stands: the shell's prompt goes below the page.
+  if (status == exit_status::interrupted && on_main_screen()) last += line_below_the_page();
+  const bool sent = tty_->write_all(last);
   tty_->restore(sent);
 }
 

@@ -19,19 +19,22 @@ struct Family {
   TerminalFamily family;
   ToneMethod tones;
   bool ctrl_arrows_from_shift_state;
-  bool ss3_arrows_are_ctrl;
-  // Sequences the description gives for a command key that this family sends for another.
-  std::array<std::string_view, 2> excluded_sequences;
 };
 
 constexpr Family families[] = {
     // The console's speaker plays any frequency; Ctrl+Left and Left send the same bytes.
-    {"linux", TerminalFamily::linux_console, ToneMethod::linux_console, true, false, {}},
-    // PuTTY's ESC O D / ESC O C are Ctrl+Left/Right in normal cursor mode, whatever the
-    // description says of the application mode.
-    {"putty", TerminalFamily::putty, ToneMethod::bell, false, true, {"\x1bOD", "\x1bOC"}},
+    {"linux", TerminalFamily::linux_console, ToneMethod::linux_console, true},
 };
-constexpr Family any_other_family = {"", TerminalFamily::ansi, ToneMethod::bell, false, false, {}};
+constexpr Family any_other_family = {"", TerminalFamily::ansi, ToneMethod::bell, false};
+
+// The application-mode forms of Right and Left, which descriptions such as xterm's give for the
+// arrows: the device keeps the cursor keys in their normal mode, where these bytes are PuTTY's
+// Ctrl+Right and Ctrl+Left.
+constexpr std::array<std::string_view, 2> ctrl_arrow_sequences = {"\x1bOC", "\x1bOD"};
+
+// The restore bytes live in a fixed buffer that a signal handler sends: a description's
+// alternate screen strings longer than this are not taken.
+constexpr std::size_t longest_screen_switch = 32;
 
 const Family& family_of(std::string_view term) {
   for (const Family& f : families)
@@ -75,7 +78,6 @@ TerminalProfile profile_of(const TerminalEnvironment& environment,
   p.utf8 = speaks_utf8(environment);
   p.tones = family.tones;
   p.ctrl_arrows_from_shift_state = family.ctrl_arrows_from_shift_state;
-  p.ss3_arrows_are_ctrl = family.ss3_arrows_are_ctrl;
   if (!description) {
     // A terminal this machine has no description of (kitty or foot over ssh, say) is still an
     // ANSI terminal: eight colours, no promise about the last column, the common key forms.
@@ -89,17 +91,36 @@ TerminalProfile profile_of(const TerminalEnvironment& environment,
   if (description->described_columns.value_or(0) > 0)
     p.fallback_columns = *description->described_columns;
   for (const auto& entry : description->keys) {
-    const auto& excluded = family.excluded_sequences;
+    const auto& excluded = ctrl_arrow_sequences;
     if (std::find(excluded.begin(), excluded.end(), entry.first) == excluded.end())
       p.key_sequences.push_back(entry);
+  }
+  const bool switch_fits = description->enter_alternate_screen.size() <= longest_screen_switch &&
+                           description->leave_alternate_screen.size() <= longest_screen_switch;
+  if (environment.alternate_screen && switch_fits && !description->enter_alternate_screen.empty() &&
+      !description->leave_alternate_screen.empty()) {
+    p.enter_alternate_screen = description->enter_alternate_screen;
+    p.leave_alternate_screen = description->leave_alternate_screen;
   }
   return p;
 }
 
-std::string restore_bytes(bool keyboard_protocol_pushed, bool tone_escapes_sent) {
+std::string start_bytes(std::string_view enter_alternate_screen) {
+  return std::string(enter_alternate_screen) + "\x1b[?1l";
+}
+
+std::string line_below_the_page() {
+  return "\x1b[0m\x1b[r\x1b[" + std::to_string(screen_rows) + "H\r\n";
+}
+
+std::string restore_bytes(std::string_view leave_alternate_screen, bool keyboard_protocol_pushed,
+                          bool tone_escapes_sent) {
   std::string bytes;
+  // Popped on the screen it was pushed on: a terminal keeps a keyboard mode for each screen.
   if (keyboard_protocol_pushed) bytes += "\x1b[<u";
   if (tone_escapes_sent) bytes += "\x1b[10]\x1b[11]";
+  // The main screen back first: the cursor saved below is then the main screen's own.
+  bytes += leave_alternate_screen;
   bytes +=
       "\x1b"
       "7\x1b[r\x1b"
@@ -112,6 +133,7 @@ TerminalEnvironment read_terminal_environment() {
   env.term = environment_value("TERM");
   env.no_color = !environment_value("NO_COLOR").empty();
   env.colorterm = environment_value("COLORTERM");
+  env.alternate_screen = environment_value("ZIRUDA_NO_ALTSCREEN").empty();
   if (std::setlocale(LC_CTYPE, "") != nullptr)
     env.locale_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {

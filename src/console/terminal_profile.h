@@ -18,7 +18,6 @@ namespace ziruda {
 enum class TerminalFamily {
   ansi,           // any other terminal: xterm and its kin, tmux, screen, rxvt, kitty, ...
   linux_console,  // the Linux virtual console (TERM linux*)
-  putty,          // PuTTY and pterm under their own TERM (putty*)
 };
 
 enum class ToneMethod {
@@ -31,6 +30,8 @@ struct TerminalEnvironment {
   std::string term;       // TERM ("" when unset)
   bool no_color = false;  // NO_COLOR is set and not empty
   std::string colorterm;  // COLORTERM
+  // The alternate screen may be used: ZIRUDA_NO_ALTSCREEN is unset or empty.
+  bool alternate_screen = true;
   // The C library's answer, when it could load the user's locale: is its codeset UTF-8?
   std::optional<bool> locale_utf8;
   // The first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
@@ -51,11 +52,12 @@ struct TerminalProfile {
   ToneMethod tones = ToneMethod::bell;
   // Ctrl on Left and Right shows only in the keyboard's shift state (the Linux console).
   bool ctrl_arrows_from_shift_state = false;
-  // ESC O D / ESC O C are Ctrl+Left/Right, not plain arrows (PuTTY in normal cursor mode).
-  bool ss3_arrows_are_ctrl = false;
   // The key sequences to take before the decoder's built-in forms: the description's, less the
-  // ones this family sends for other keys.
+  // application-mode forms of Right and Left (ESC O C / ESC O D are Ctrl+Right/Left).
   std::vector<std::pair<std::string, KeyText>> key_sequences;
+  // The description's way into the alternate screen and back (terminfo smcup / rmcup); both
+  // empty where there is none (the Linux console) or the user keeps the main screen.
+  std::string enter_alternate_screen, leave_alternate_screen;
 };
 
 // Does TERM name a terminal to draw on? Not when it is unset, empty or "dumb".
@@ -66,11 +68,25 @@ bool names_a_terminal(std::string_view term);
 TerminalProfile profile_of(const TerminalEnvironment& environment,
                            const std::optional<TerminalDescription>& description);
 
+// The bytes that set the terminal up for the page, at the start and again after a resume: into
+// the alternate screen (`enter_alternate_screen`, "" to stay on the main screen), and the cursor
+// keys in their normal mode, where the arrows send ESC [ C / ESC [ D (never ESC O C / ESC O D,
+// which are Ctrl+Right / Ctrl+Left).
+std::string start_bytes(std::string_view enter_alternate_screen);
+
+// The cursor to a line of its own below the page, in the terminal's own colours, the page's
+// rows scrolled up where the terminal has no row below it: on the main screen, a way out that
+// cuts the viewer short (Ctrl+C, Ctrl+Z, a fatal signal) leaves the shell's prompt there
+// rather than over the key legend.
+std::string line_below_the_page();
+
 // The bytes that give the terminal its own state back on every way out: the keyboard protocol
 // popped when it was pushed, the Linux console's tone set back to its own when its escape
-// sequences changed it, then the whole screen as scrolling region (the cursor saved around the
-// reset, which sends it home), its own colours, a visible cursor.
-std::string restore_bytes(bool keyboard_protocol_pushed, bool tone_escapes_sent);
+// sequences changed it, the main screen back (`leave_alternate_screen`, "" when the viewer drew
+// on it), then the whole screen as scrolling region (the cursor saved around the reset, which
+// sends it home), its own colours, a visible cursor.
+std::string restore_bytes(std::string_view leave_alternate_screen, bool keyboard_protocol_pushed,
+                          bool tone_escapes_sent);
 
 // The environment as this process has it. Sets the C library's character type locale from it.
 TerminalEnvironment read_terminal_environment();

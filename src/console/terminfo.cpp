@@ -22,6 +22,27 @@ std::optional<int> number_capability(const char* name) {
   return value;
 }
 
+// A string capability without its padding ($<5>, $<2*/>): the delays are for terminals of
+// another age, and the bytes go out in one write.
+std::string without_padding(const char* value) {
+  std::string out;
+  if (value == nullptr) return out;
+  for (const char* at = value; *at != '\0'; ++at) {
+    if (at[0] == '$' && at[1] == '<') {
+      const char* end = at + 2;
+      while (*end != '\0' && *end != '>' &&
+             ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' || *end == '/'))
+        ++end;
+      if (*end == '>') {
+        at = end;
+        continue;
+      }
+    }
+    out += *at;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<TerminalDescription> describe_terminal(const char* term, int fd) {
@@ -33,6 +54,8 @@ std::optional<TerminalDescription> describe_terminal(const char* term, int fd) {
   d.erase_keeps_background = tigetflag(const_cast<char*>("bce")) > 0;
   d.described_rows = number_capability("lines");
   d.described_columns = number_capability("cols");
+  d.enter_alternate_screen = without_padding(string_capability("smcup"));
+  d.leave_alternate_screen = without_padding(string_capability("rmcup"));
   for (const CommandKey& key : command_keys)
     if (const char* value = string_capability(key.terminfo_name))
       d.keys.emplace_back(value, extended_key(key.scan_code));

@@ -15,6 +15,9 @@ struct TerminalDescription {
   bool last_column_holds = false;       // xenl: writing the last column does not wrap at once
   bool erase_keeps_background = false;  // bce: erasing fills with the current background
   std::optional<int> described_rows, described_columns;  // lines#, cols#
+  // smcup / rmcup: the way into the alternate screen and back ("" where there is none), as the
+  // terminal takes them (padding left out).
+  std::string enter_alternate_screen, leave_alternate_screen;
   // The key sequences the description gives for the viewer's command keys, in the order of
   // command_keys.
   std::vector<std::pair<std::string, KeyText>> keys;

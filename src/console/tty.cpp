@@ -23,6 +23,8 @@ termios g_saved;
 volatile sig_atomic_t g_raw = 0;
 char g_restore[128];
 volatile sig_atomic_t g_restore_length = 0;
+char g_cut_short[32];
+volatile sig_atomic_t g_cut_short_length = 0;
 volatile sig_atomic_t g_handlers_installed = 0;
 std::terminate_handler g_previous_terminate = nullptr;
 
@@ -68,10 +70,11 @@ namespace {
 struct WayOut {
   bool may_block;  // false in a handler of a signal that ends the program
   int modes_when;  // TCSANOW, or TCSADRAIN to let the restore bytes out first
+  bool cut_short;  // no last frame came before: the cut-short bytes go first
 };
-constexpr WayOut from_fatal_handler{false, TCSANOW};
-constexpr WayOut from_stop_handler{true, TCSANOW};
-constexpr WayOut at_the_end{true, TCSADRAIN};
+constexpr WayOut from_fatal_handler{false, TCSANOW, true};
+constexpr WayOut from_stop_handler{true, TCSANOW, true};
+constexpr WayOut at_the_end{true, TCSADRAIN, false};
 
 // Gives the terminal back as it was found, once: the restore bytes (when `send_bytes`), then
 // the saved modes. Async-signal-safe: every way out comes here, the signal handlers too.
@@ -79,6 +82,8 @@ void give_back_terminal(const WayOut& way, bool send_bytes) {
   if (!g_raw) return;
   if (send_bytes) {
     if (!way.may_block) fcntl(g_fd, F_SETFL, fcntl(g_fd, F_GETFL) | O_NONBLOCK);
+    if (way.cut_short)
+      write_fully(g_fd, g_cut_short, std::size_t(g_cut_short_length), way.may_block);
     write_fully(g_fd, g_restore, std::size_t(g_restore_length), way.may_block);
   }
   tcsetattr(g_fd, way.modes_when, &g_saved);
@@ -232,6 +237,13 @@ void Tty::set_restore_bytes(std::string_view bytes) {
   g_restore_length = 0;
   std::memcpy(g_restore, bytes.data(), n);
   g_restore_length = sig_atomic_t(n);
+}
+
+void Tty::set_cut_short_bytes(std::string_view bytes) {
+  const std::size_t n = std::min(bytes.size(), sizeof g_cut_short);
+  g_cut_short_length = 0;
+  std::memcpy(g_cut_short, bytes.data(), n);
+  g_cut_short_length = sig_atomic_t(n);
 }
 
 TtyEvents Tty::take_events() {

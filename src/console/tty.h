@@ -45,6 +45,9 @@ class Tty {
   // The bytes that give the terminal its own state back (keyboard modes, colours, cursor); sent
   // on every way out before the terminal modes are restored.
   void set_restore_bytes(std::string_view bytes);
+  // The bytes sent before them on a way out that cuts the program short (Ctrl+Z, a fatal
+  // signal, a terminate) rather than ending it with a last frame.
+  void set_cut_short_bytes(std::string_view bytes);
   TtyEvents take_events();
 
   // Writes all of `bytes`; false once the terminal has gone away.

@@ -58,17 +58,21 @@ void set_bar_colours(Console& console, ColourScheme scheme) {
   use_colours(console, colours::bars(scheme));
 }
 
-void Viewer::draw_frame() {
+void status_text(std::string& bar_text, std::string_view document_name) {
   // One blank, then the name with its closing byte 0 (shown as a blank).
   overwrite_bar_text(bar_text, "");
-  const std::string_view name = document_name;
-  const std::string_view tail = name.substr(name.size() - std::min(name.size(), shown_name));
+  const std::string_view tail =
+      document_name.substr(document_name.size() - std::min(document_name.size(), shown_name));
   std::copy(tail.begin(), tail.end(), bar_text.begin() + 1);
+}
+
+void Viewer::draw_frame() {
+  status_text(bar_text, document_name);
   set_bar_colours(console, colour_scheme);
   console.position_cursor(1, 2);
   console.print(bar_text);
-  console.position_cursor(1, 67);
-  console.print("Line:");
+  console.position_cursor(1, line_label_column);
+  console.print(line_label);
   overwrite_bar_text(bar_text, key_legend());
   console.position_cursor(25, 2);
   console.print(bar_text);

@@ -17,6 +17,14 @@ void set_bar_colours(Console& console, ColourScheme scheme);
 // blanks the positions it does not reach; the text keeps its storage.
 void overwrite_bar_text(std::string& bar_text, std::string_view text);
 
+// Row 1 from column 2 to 79 as the frame draws it before its label: a blank, the document's
+// name (its last 64 characters), blanks; into the 78 positions of `bar_text`.
+void status_text(std::string& bar_text, std::string_view document_name);
+
+// The label of the line number, and where it starts while the number takes six positions.
+constexpr std::string_view line_label = "Line:";
+constexpr int line_label_column = 67;
+
 // The key legend of row 25, 78 characters.
 std::string_view key_legend();
 

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string>
+
 #include "console/cp437.h"
 #include "console/cursor.h"
 #include "viewer/frame.h"
@@ -20,7 +23,31 @@ void show_marker(Console& console, int row, int column, bool shown, char marker)
   }
 }
 
+// The widest number: "%" and the ten digits of 2 147 483 647.
+constexpr int widest_number = 11;
+constexpr int number_positions = 6;  // of the picture "######"
+// Where the label starts with the widest number after it.
+constexpr int leftmost_label_column = line_label_column - (widest_number - number_positions);
+
 }  // namespace
+
+// A number wider than its six positions still ends in column 78: it and its label move left
+// over the blanks of the bar, and the bar's own cells come back as it narrows again.
+void Viewer::show_line_number() {
+  const std::string number = Console::format_number(top_line_number);
+  const int widening = std::clamp(static_cast<int>(number.size()) - number_positions, 0,
+                                  widest_number - number_positions);
+  const int label_column = line_label_column - widening;
+  status_text(bar_text, document_name);
+  std::string field =
+      bar_text.substr(static_cast<std::size_t>(leftmost_label_column - 2),
+                      static_cast<std::size_t>(label_column - leftmost_label_column));
+  field += line_label;
+  field += ' ';
+  field += number;
+  console.position_cursor(1, leftmost_label_column);
+  console.print(field);
+}
 
 Step Viewer::redraw_page() {
   hide_cursor(console);
@@ -35,8 +62,7 @@ Step Viewer::redraw_page() {
 
 void Viewer::show_position() {
   // Printed in the bar colours, which every show_position leaves set.
-  console.position_cursor(1, 73);
-  console.print(Console::format_number(top_line_number));
+  show_line_number();
 
   show_marker(console, 1, 1, column_offset > 0, cp437::left_arrow);
   show_marker(console, 25, 1, top_line_number > 1, cp437::up_arrow);

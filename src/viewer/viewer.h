@@ -57,6 +57,8 @@ class Viewer {
   void draw_frame();
   // The line number and the left, up and down markers.
   void show_position();
+  // The label and the line number in row 1, ending in column 78.
+  void show_line_number();
 
   Console& console;
   Window& window;

@@ -50,7 +50,6 @@ struct Sequence {
   const char* family;
   const char* bytes;
   KeyText key;
-  bool putty = false;
 };
 
 // What each terminal family sends for the command keys, in normal and application cursor mode.
@@ -69,8 +68,6 @@ const Sequence command_sequences[] = {
     {"xterm application", "\x1bOF", cmd(Command::end)},
     {"xterm application", "\x1bOA", cmd(Command::line_up)},
     {"xterm application", "\x1bOB", cmd(Command::line_down)},
-    {"xterm application", "\x1bOC", cmd(Command::column_right)},
-    {"xterm application", "\x1bOD", cmd(Command::column_left)},
     {"xterm with modifiers", "\x1b[1;1A", cmd(Command::line_up)},
     {"older xterm", "\x1b[5D", cmd(Command::ten_left)},
     {"older xterm", "\x1b[5C", cmd(Command::ten_right)},
@@ -81,10 +78,12 @@ const Sequence command_sequences[] = {
     {"rxvt", "\x1bOc", cmd(Command::ten_right)},
     {"Linux console, tmux, screen, PuTTY", "\x1b[1~", cmd(Command::home)},
     {"Linux console, tmux, screen, PuTTY", "\x1b[4~", cmd(Command::end)},
-    {"PuTTY", "\x1bOD", cmd(Command::ten_left), true},
-    {"PuTTY", "\x1bOC", cmd(Command::ten_right), true},
-    {"PuTTY", "\x1b[D", cmd(Command::column_left), true},
-    {"PuTTY", "\x1b[A", cmd(Command::line_up), true},
+    // PuTTY's defaults; no terminal sends these for the plain arrows in the normal cursor mode,
+    // which the device sets.
+    {"PuTTY", "\x1bOD", cmd(Command::ten_left)},
+    {"PuTTY", "\x1bOC", cmd(Command::ten_right)},
+    {"PuTTY", "\x1b[D", cmd(Command::column_left)},
+    {"PuTTY", "\x1b[A", cmd(Command::line_up)},
     {"kitty protocol", "\x1b[27u", esc_key},
     {"kitty protocol", "\x1b[27;1u", esc_key},
     {"every terminal", "\x1b[5~", cmd(Command::page_up)},
@@ -93,8 +92,7 @@ const Sequence command_sequences[] = {
 TEST(KeyDecoder, EverySequenceOfEachTerminalFamilyInEverySplit) {
   for (const Sequence& s : command_sequences) {
     const std::string_view bytes = s.bytes;
-    KeyDecoderOptions options;
-    options.ss3_arrows_are_ctrl = s.putty;
+    const KeyDecoderOptions options;
     for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
       const auto keys = decode(bytes, {cut}, options);
       ASSERT_EQ(keys.size(), 1u) << s.family << " " << printable(bytes) << " cut at " << cut;

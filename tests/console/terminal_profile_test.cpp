@@ -26,6 +26,17 @@ TerminalDescription xterm_like() {
             {"\x1bOD", key_text_of(Command::column_left)},
             {"\x1bOC", key_text_of(Command::column_right)},
             {"\x1b[1;5D", key_text_of(Command::ten_left)}};
+  d.enter_alternate_screen = "\x1b[?1049h";
+  d.leave_alternate_screen = "\x1b[?1049l";
+  return d;
+}
+
+// As the Linux console's and the older terminals' descriptions are: no smcup, no rmcup.
+TerminalDescription without_alternate_screen() {
+  TerminalDescription d = xterm_like();
+  d.colours = 8;
+  d.enter_alternate_screen.clear();
+  d.leave_alternate_screen.clear();
   return d;
 }
 
@@ -62,7 +73,7 @@ struct ProfileCase {
   bool last_column_holds;
   ToneMethod tones;
   bool ctrl_arrows_from_shift_state;
-  bool ss3_arrows_are_ctrl;
+  bool alternate_screen;  // the profile has the description's smcup and rmcup
   std::vector<std::string> sequences;
 };
 
@@ -72,35 +83,47 @@ TerminalEnvironment with_colorterm(const char* value) {
   return env;
 }
 
+TerminalEnvironment keeping_main_screen(const char* term) {
+  TerminalEnvironment env = environment(term);
+  env.alternate_screen = false;  // ZIRUDA_NO_ALTSCREEN=1
+  return env;
+}
+
 TerminalEnvironment with_no_color(const char* term) {
   TerminalEnvironment env = environment(term);
   env.no_color = true;
   return env;
 }
 
-const std::vector<std::string> all_xterm_keys = {"\x1bOH", "\x1bOD", "\x1bOC", "\x1b[1;5D"};
+// The application-mode Right and Left are left out on every terminal: ESC O C / ESC O D are
+// Ctrl+Right / Ctrl+Left.
+const std::vector<std::string> xterm_keys = {"\x1bOH", "\x1b[1;5D"};
 constexpr auto ansi = TerminalFamily::ansi;
 constexpr auto bell = ToneMethod::bell;
 
 TEST(TerminalProfile, EachTerminalGetsItsFamilyColoursAndKeys) {
   const ProfileCase cases[] = {
       {"xterm", environment("xterm-256color"), xterm_like(), ansi, ColourDepth::ansi16, true, bell,
-       false, false, all_xterm_keys},
+       false, true, xterm_keys},
       {"24-bit colour", with_colorterm("truecolor"), xterm_like(), ansi, ColourDepth::truecolor,
-       true, bell, false, false, all_xterm_keys},
+       true, bell, false, true, xterm_keys},
       {"24-bit colour, other name", with_colorterm("24bit"), xterm_like(), ansi,
-       ColourDepth::truecolor, true, bell, false, false, all_xterm_keys},
+       ColourDepth::truecolor, true, bell, false, true, xterm_keys},
       {"COLORTERM naming no depth", with_colorterm("yes"), xterm_like(), ansi, ColourDepth::ansi16,
-       true, bell, false, false, all_xterm_keys},
+       true, bell, false, true, xterm_keys},
       {"NO_COLOR wins over 24-bit colour", with_no_color("xterm-256color"), xterm_like(), ansi,
-       ColourDepth::mono, true, bell, false, false, all_xterm_keys},
+       ColourDepth::mono, true, bell, false, true, xterm_keys},
       {"eight colours", environment("xterm"), with_colours(8), ansi, ColourDepth::ansi16, true,
-       bell, false, false, all_xterm_keys},
+       bell, false, true, xterm_keys},
       {"two colours", environment("vt220"), with_colours(2), ansi, ColourDepth::mono, true, bell,
-       false, false, all_xterm_keys},
+       false, true, xterm_keys},
       {"no colours named", environment("vt100"), with_colours(std::nullopt), ansi,
-       ColourDepth::mono, true, bell, false, false, all_xterm_keys},
-      {"undescribed: an ANSI terminal of eight colours",
+       ColourDepth::mono, true, bell, false, true, xterm_keys},
+      {"the user keeps the main screen", keeping_main_screen("xterm-256color"), xterm_like(), ansi,
+       ColourDepth::ansi16, true, bell, false, false, xterm_keys},
+      {"no alternate screen described", environment("vt100"), without_alternate_screen(), ansi,
+       ColourDepth::ansi16, true, bell, false, false, xterm_keys},
+      {"undescribed: an ANSI terminal of eight colours, no alternate screen",
        environment("xterm-kitty"),
        std::nullopt,
        ansi,
@@ -120,8 +143,9 @@ TEST(TerminalProfile, EachTerminalGetsItsFamilyColoursAndKeys) {
        false,
        false,
        {}},
-      {"Linux console", environment("linux"), with_colours(8), TerminalFamily::linux_console,
-       ColourDepth::ansi16, true, ToneMethod::linux_console, true, false, all_xterm_keys},
+      {"Linux console", environment("linux"), without_alternate_screen(),
+       TerminalFamily::linux_console, ColourDepth::ansi16, true, ToneMethod::linux_console, true,
+       false, xterm_keys},
       {"Linux console, undescribed",
        environment("linux-16color"),
        std::nullopt,
@@ -132,28 +156,10 @@ TEST(TerminalProfile, EachTerminalGetsItsFamilyColoursAndKeys) {
        true,
        false,
        {}},
-      {"PuTTY: its SS3 arrows are Ctrl",
-       environment("putty-256color"),
-       xterm_like(),
-       TerminalFamily::putty,
-       ColourDepth::ansi16,
-       true,
-       bell,
-       false,
-       true,
-       {"\x1bOH", "\x1b[1;5D"}},
-      {"PuTTY under its short name",
-       environment("putty"),
-       xterm_like(),
-       TerminalFamily::putty,
-       ColourDepth::ansi16,
-       true,
-       bell,
-       false,
-       true,
-       {"\x1bOH", "\x1b[1;5D"}},
-      {"a family is known by the start of TERM", environment("xterm-putty"), xterm_like(), ansi,
-       ColourDepth::ansi16, true, bell, false, false, all_xterm_keys},
+      {"PuTTY under its own TERM: an ANSI terminal like any other", environment("putty-256color"),
+       xterm_like(), ansi, ColourDepth::ansi16, true, bell, false, true, xterm_keys},
+      {"a family is known by the start of TERM", environment("xterm-linux"), xterm_like(), ansi,
+       ColourDepth::ansi16, true, bell, false, true, xterm_keys},
   };
   for (const ProfileCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,7 +171,8 @@ TEST(TerminalProfile, EachTerminalGetsItsFamilyColoursAndKeys) {
     EXPECT_EQ(p.erase_keeps_background, c.description.has_value());
     EXPECT_EQ(p.tones, c.tones);
     EXPECT_EQ(p.ctrl_arrows_from_shift_state, c.ctrl_arrows_from_shift_state);
-    EXPECT_EQ(p.ss3_arrows_are_ctrl, c.ss3_arrows_are_ctrl);
+    EXPECT_EQ(p.enter_alternate_screen, c.alternate_screen ? "\x1b[?1049h" : "");
+    EXPECT_EQ(p.leave_alternate_screen, c.alternate_screen ? "\x1b[?1049l" : "");
     EXPECT_TRUE(p.ask_keyboard_protocol);
     EXPECT_EQ(sequences_of(p), c.sequences);
     EXPECT_TRUE(p.utf8);
@@ -173,7 +180,7 @@ TEST(TerminalProfile, EachTerminalGetsItsFamilyColoursAndKeys) {
 }
 
 TEST(TerminalProfile, TheKeySequencesKeepTheirKeysAndOrder) {
-  const TerminalProfile p = profile_of(environment("putty"), xterm_like());
+  const TerminalProfile p = profile_of(environment("xterm"), xterm_like());
   ASSERT_EQ(p.key_sequences.size(), 2u);
   EXPECT_EQ(p.key_sequences[0].second, key_text_of(Command::home));
   EXPECT_EQ(p.key_sequences[1].second, key_text_of(Command::ten_left));
@@ -234,10 +241,25 @@ TEST(TerminalProfile, RestoreBytesUndoWhatWasAskedForInReverseOrder) {
       "\x1b"
       "7\x1b[r\x1b"
       "8\x1b[0m\x1b[?25h";
-  EXPECT_EQ(restore_bytes(false, false), looks);
-  EXPECT_EQ(restore_bytes(true, false), "\x1b[<u" + looks);
-  EXPECT_EQ(restore_bytes(false, true), "\x1b[10]\x1b[11]" + looks);
-  EXPECT_EQ(restore_bytes(true, true), "\x1b[<u\x1b[10]\x1b[11]" + looks);
+  EXPECT_EQ(restore_bytes("", false, false), looks);
+  EXPECT_EQ(restore_bytes("", true, false), "\x1b[<u" + looks);
+  EXPECT_EQ(restore_bytes("", false, true), "\x1b[10]\x1b[11]" + looks);
+  EXPECT_EQ(restore_bytes("", true, true), "\x1b[<u\x1b[10]\x1b[11]" + looks);
+  // The keyboard mode popped on the alternate screen, where it was pushed; the region, colours
+  // and cursor then set on the main screen (the cursor saved there is the main screen's).
+  EXPECT_EQ(restore_bytes("\x1b[?1049l", true, false), "\x1b[<u\x1b[?1049l" + looks);
+}
+
+TEST(TerminalProfile, StartBytesEnterTheScreenAndSetTheNormalCursorKeys) {
+  EXPECT_EQ(start_bytes("\x1b[?1049h"), "\x1b[?1049h\x1b[?1l");
+  EXPECT_EQ(start_bytes(""), "\x1b[?1l");
+}
+
+TEST(TerminalProfile, LongScreenSwitchesAreNotTaken) {
+  TerminalDescription d = xterm_like();
+  d.leave_alternate_screen = "\x1b[?1049l" + std::string(40, 'x');
+  EXPECT_EQ(profile_of(environment("xterm"), d).enter_alternate_screen, "");
+  EXPECT_EQ(profile_of(environment("xterm"), d).leave_alternate_screen, "");
 }
 
 // The description read through libtinfo, of a terminal every system that has terminfo knows.
@@ -255,11 +277,20 @@ TEST(TerminalDescription, TheCommandKeysComeFromTheirTerminfoNames) {
       {"\x1b[1;5D", key_text_of(Command::ten_left)}, {"\x1b[1;5C", key_text_of(Command::ten_right)},
   };
   EXPECT_EQ(xterm->keys, keys);
+  // Its alternate screen, with the window title saved and restored around it.
+  EXPECT_EQ(xterm->enter_alternate_screen, "\x1b[?1049h\x1b[22;0;0t");
+  EXPECT_EQ(xterm->leave_alternate_screen, "\x1b[?1049l\x1b[23;0;0t");
+  const auto tmux = describe_terminal("tmux-256color", STDERR_FILENO);
+  ASSERT_TRUE(tmux.has_value());
+  EXPECT_EQ(tmux->enter_alternate_screen, "\x1b[?1049h");
+  EXPECT_EQ(tmux->leave_alternate_screen, "\x1b[?1049l");
 
   const auto console = describe_terminal("linux", STDERR_FILENO);
   ASSERT_TRUE(console.has_value());
   EXPECT_EQ(console->colours, 8);
   EXPECT_EQ(console->keys.size(), 8u) << "no Ctrl+arrow capabilities";
+  EXPECT_EQ(console->enter_alternate_screen, "") << "no alternate screen";
+  EXPECT_EQ(console->leave_alternate_screen, "");
 
   EXPECT_FALSE(describe_terminal("no-such-terminal-anywhere", STDERR_FILENO).has_value());
 }

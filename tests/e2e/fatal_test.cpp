@@ -1,6 +1,6 @@
 // The real program in a pseudo-terminal, ending badly: the framed messages of a missing or
 // altered document and their statuses, and the error report of a real error (the document cut
-// short while it is shown), which stays on the terminal after the program has ended.
+// short while it is shown), which stays on the main screen after the program has ended.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -33,9 +33,11 @@ bool screen_cleared(const PtyProgram& p) {
   return true;
 }
 
+// On the main screen, as the user who keeps it there has it: what the end leaves stays.
 PtyOptions in(const TempDir& dir) {
   PtyOptions o;
   o.directory = dir.path();
+  o.environment["ZIRUDA_NO_ALTSCREEN"] = "1";
   return o;
 }
 

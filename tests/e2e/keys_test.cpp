@@ -102,7 +102,12 @@ const KeyCase key_cases[] = {
     {"xterm application mode", "xterm-256color", {"\x1bOB"}, "\x1bOA", 1, 0},
     {"xterm application mode", "xterm-256color", {}, "\x1bOF", last_page_top, 0},
     {"xterm application mode", "xterm-256color", {"\x1bOB"}, "\x1bOH", 1, 0},
-    {"xterm application mode", "xterm-256color", {}, "\x1bOC", 1, 1},
+    // PuTTY's defaults: TERM=xterm, SS3 for Ctrl+Right/Left, CSI for the plain arrows.
+    {"PuTTY", "xterm", {}, "\x1bOC", 1, 10},
+    {"PuTTY", "xterm", {"\x1bOC", "\x1bOC"}, "\x1bOD", 1, 10},
+    {"PuTTY", "xterm", {}, "\x1b[C", 1, 1},
+    {"PuTTY", "xterm", {"\x1b[C", "\x1b[C"}, "\x1b[D", 1, 1},
+    {"PuTTY", "putty-256color", {}, "\x1bOC", 1, 10},
     {"rxvt", "rxvt-unicode-256color", {}, "\x1b[8~", last_page_top, 0},
     {"rxvt", "rxvt-unicode-256color", {"\x1b[B"}, "\x1b[7~", 1, 0},
     {"rxvt", "rxvt-unicode-256color", {}, "\x1bOc", 1, 10},

@@ -26,6 +26,7 @@ TEST(LongWork, CtrlCInEitherFormStopsItAtTheNextPiece) {
     PtyOptions o;
     o.program = ZIRUDA_LONG_WORK_BINARY;
     o.kitty_keyboard = c.kitty;
+    o.environment["ZIRUDA_NO_ALTSCREEN"] = "1";  // so that the screen it leaves can be read
     PtyProgram p(o);
     p.wait_for_raw_mode();
     p.wait_until([&] { return p.row_text(1).starts_with("working"); }, PtyProgram::default_deadline,
@@ -35,7 +36,11 @@ TEST(LongWork, CtrlCInEitherFormStopsItAtTheNextPiece) {
     EXPECT_EQ(describe(p.wait_exit()), "exit status 130") << c.what;
     EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now())) << c.what;
     EXPECT_TRUE(p.cursor_visible()) << c.what;
-    EXPECT_TRUE(p.row_text(1).starts_with("working")) << "the screen left as it is";
+    // The screen is left as it is, moved up a line so that the shell's prompt has its own.
+    const std::string& out = p.output();
+    EXPECT_EQ(out.find("\x1b[2J", out.rfind("working")), std::string::npos) << "no clearing";
+    EXPECT_EQ(p.cursor_row(), 25) << c.what;
+    EXPECT_EQ(p.cursor_column(), 1) << c.what;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ struct WithDocument : ::testing::Test {
   PtyOptions options() const {
     PtyOptions o;
     o.directory = dir.path();
+    return o;
+  }
+  // As the user who keeps the viewer on the main screen (where its last screen stays) has it.
+  PtyOptions main_screen_options() const {
+    PtyOptions o = options();
+    o.environment["ZIRUDA_NO_ALTSCREEN"] = "1";
     return o;
   }
   // Started, in raw mode, its first frame drawn and the program waiting for a key.
@@ -98,7 +105,7 @@ TEST_F(WithDocument, TheStartClearsTheTerminalAndEscEndsWithTheModesRestored) {
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
   EXPECT_TRUE(p.cursor_visible());
-  EXPECT_EQ(p.output().find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
+  EXPECT_TRUE(shows_shell_text(p)) << "the shell's screen is back\n" << p.dump();
   EXPECT_EQ(first_foreign_control(p.output()), "");
 }
 
@@ -123,6 +130,7 @@ TEST_F(WithDocument, FortyColumnRefusalOnANarrowTerminal) {
   EXPECT_EQ(p.cell(12, 37).bg, black);
   EXPECT_EQ(p.row_text(11).find_first_not_of(' '), std::string::npos) << p.dump();
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
+  EXPECT_EQ(p.output().find("\x1b[?1049h"), std::string::npos) << "the refusal stays to be read";
 }
 
 TEST_F(WithDocument, ATerminalWithoutADescriptionIsTakenForAnAnsiTerminal) {
@@ -193,8 +201,10 @@ TEST_F(WithDocument, TheModesAreRestoredOnEveryWayOut) {
   }
 }
 
-TEST_F(WithDocument, CtrlCLeavesTheScreenAsItIs) {
-  PtyProgram p(options());
+// On the main screen Ctrl+C leaves the page as it stands, moved up a line so that the shell's
+// prompt starts on a line of its own below it rather than over the key legend.
+TEST_F(WithDocument, OnTheMainScreenCtrlCLeavesThePageWithALineBelowIt) {
+  PtyProgram p(main_screen_options());
   wait_ready(p);
   const std::size_t before = p.output().size();
   const Snapshot shown = snapshot(p);
@@ -203,7 +213,15 @@ TEST_F(WithDocument, CtrlCLeavesTheScreenAsItIs) {
   EXPECT_TRUE(status.exited && status.code == 130) << describe(status);
   const std::string after = p.output().substr(before);
   EXPECT_EQ(after.find("\x1b[2J"), std::string::npos) << "the screen was cleared";
-  EXPECT_TRUE(snapshot(p) == shown) << p.dump();
+  const Snapshot left = snapshot(p);
+  EXPECT_TRUE(std::equal(shown.begin() + 80, shown.end(), left.begin())) << p.dump();
+  EXPECT_TRUE(
+      std::all_of(left.end() - 80, left.end(),
+                  [](const TermCell& c) { return c.character == U' ' && c.bg == TermColour{}; }))
+      << "a blank line in the terminal's own colours\n"
+      << p.dump();
+  EXPECT_EQ(p.cursor_row(), 25);
+  EXPECT_EQ(p.cursor_column(), 1);
 }
 
 bool stopped(pid_t pid) {
@@ -283,7 +301,7 @@ TEST_F(WithDocument, NoColorGivesMonochromeOutput) {
 }
 
 TEST_F(WithDocument, TruecolorGivesThePcPalette) {
-  PtyOptions o = options();
+  PtyOptions o = main_screen_options();
   o.environment["COLORTERM"] = "truecolor";
   PtyProgram p(o);
   wait_ready(p);
@@ -359,8 +377,8 @@ TEST_F(WithDocument, EachToneRingsTheBellOnceOrPlaysOnTheLinuxConsole) {
   }
 }
 
-TEST_F(WithDocument, EscLeavesTheScreenClearedLightGreyOnBlack) {
-  PtyProgram p(options());
+TEST_F(WithDocument, OnTheMainScreenEscLeavesTheScreenClearedLightGreyOnBlack) {
+  PtyProgram p(main_screen_options());
   wait_ready(p);
   EXPECT_FALSE(all_cells(p, blank_on_black)) << "the viewer's frame is drawn";
   p.send("\x1b");

@@ -34,7 +34,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int on_termprop(VTermProp prop, VTermValue* value, void* user) {
-  if (prop == VTERM_PROP_CURSORVISIBLE) *static_cast<bool*>(user) = value->boolean != 0;
+  auto& props = *static_cast<TerminalProperties*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) props.cursor_visible = value->boolean != 0;
+  if (prop == VTERM_PROP_ALTSCREEN) props.alternate_screen = value->boolean != 0;
   return 1;
 }
 
@@ -238,7 +240,7 @@ PtyProgram::PtyProgram(const PtyOptions& options) {
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, on_output, &master_);
   screen_ = vterm_obtain_screen(vt_);
-  vterm_screen_set_callbacks(screen_, &screen_callbacks, &cursor_visible_);
+  vterm_screen_set_callbacks(screen_, &screen_callbacks, &props_);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
@@ -525,7 +527,8 @@ std::string PtyProgram::dump() const {
   vterm_get_size(vt_, &rows, &cols);
   std::ostringstream out;
   out << "screen " << rows << "x" << cols << ", cursor " << cursor_row() << "," << cursor_column()
-      << (cursor_visible_ ? " shown" : " hidden") << ", "
+      << (props_.cursor_visible ? " shown" : " hidden")
+      << (props_.alternate_screen ? ", alternate screen" : "") << ", "
       << (status_ ? describe(*status_) : std::string("running")) << ", " << output_.size()
       << " bytes written\n";
   for (int r = 1; r <= rows; ++r) {
@@ -560,7 +563,8 @@ std::string first_foreign_control(std::string_view bytes) {
     while (j < bytes.size() &&
            (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';'))
       ++j;
-    if (j >= bytes.size() || std::strchr("mHJKPCDr@hlcuML", bytes[j]) == nullptr)
+    // t: the window title saved and restored around the alternate screen (xterm's smcup/rmcup)
+    if (j >= bytes.size() || std::strchr("mHJKPCDr@hlcuMLt", bytes[j]) == nullptr)
       return "the sequence " + std::string(bytes.substr(i + 1, j - i)) + at;
     i = j;
   }

@@ -63,6 +63,12 @@ struct TermCell {
   bool operator==(const TermCell&) const = default;
 };
 
+// What the terminal reports of its state besides the cells.
+struct TerminalProperties {
+  bool cursor_visible = true;
+  bool alternate_screen = false;  // libvterm keeps the main screen's cells apart meanwhile
+};
+
 struct ExitStatus {
   bool exited = false;  // else killed by `signal`
   int code = -1;
@@ -120,7 +126,9 @@ class PtyProgram {
   std::string row_text(int row) const;       // UTF-8, trailing blanks kept
   int cursor_row() const;                    // from 1
   int cursor_column() const;
-  bool cursor_visible() const { return cursor_visible_; }
+  bool cursor_visible() const { return props_.cursor_visible; }
+  // The alternate screen is shown; cell() and row_text() read the screen shown.
+  bool alternate_screen() const { return props_.alternate_screen; }
   // Everything the program wrote to the terminal so far.
   const std::string& output() const { return output_; }
   // What it wrote to standard output when that is a pipe.
@@ -149,14 +157,14 @@ class PtyProgram {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::string output_, piped_, piped_errors_;
-  bool cursor_visible_ = true;
+  TerminalProperties props_;
   termios modes_at_start_{};
   bool kitty_keyboard_ = false;
 };
 
 // Where `output` holds a control byte or sequence that is not one of those the program sends
-// (cursor moves, colours, clearing, scrolling region, cursor visibility, keyboard queries): a
-// description of the first one, else "".
+// (cursor moves, colours, clearing, scrolling region, cursor visibility, the alternate screen and
+// the cursor keys' mode, keyboard queries): a description of the first one, else "".
 std::string first_foreign_control(std::string_view output);
 
 // True when two mode sets agree in every flag and control character that a program changes.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "page_fixture.h"
 #include "support/screen_text.h"
 #include "viewer/viewer.h"
@@ -105,15 +108,49 @@ TEST(Position, DownMarker) {
   }
 }
 
-TEST(Position, WideLineNumberIsPrintedWholeAfterPercent) {
+// Every width a line number can have, widening and then narrowing again: six digits or fewer
+// in their six positions after "Line:" as ever; a wider number after its "%" still ends in
+// column 78 and takes its label left with it, over the bar's blanks, which come back as it
+// narrows. The rest of row 1 (the name, the indicator in column 80), row 2 and the legend stay.
+TEST(Position, LineNumbersOfEveryWidthEndInColumnSeventyEight) {
   test::ViewerFixture v(3);
-  v.s.top_line_number = 1234567;
-  v.s.window.total_lines = 2000000;
-  v.s.show_position();
-  EXPECT_EQ(row_bytes(v.screen(), 1, 72, 80), " %1234567");
-  v.s.top_line_number = 999999;
-  v.s.show_position();
-  EXPECT_EQ(row_bytes(v.screen(), 1, 73, 78), "999999");
+  v.draw_frame();
+  v.load_document(lines(30) + std::string(100, 'x') + "\r\n");  // a cut line: the indicator shows
+  v.s.top_index = 9;
+  v.s.top_line_number = 9;
+  v.redraw();
+  const Screen before = v.screen();
+  ASSERT_EQ(row_bytes(before, 1, 62, 79), "     Line:      9 ");
+  ASSERT_EQ(before.cell(1, 80).character, 26);  // the right arrow of a cut line
+  struct Case {
+    int32_t number;
+    const char* field;  // row 1, columns 62 to 78
+  };
+  const Case cases[] = {
+      {2, "     Line:      2"},         {21, "     Line:     21"},
+      {214, "     Line:    214"},       {2147, "     Line:   2147"},
+      {21474, "     Line:  21474"},     {214748, "     Line: 214748"},
+      {2147483, "   Line: %2147483"},   {21474836, "  Line: %21474836"},
+      {214748364, " Line: %214748364"}, {2147483647, "Line: %2147483647"},
+  };
+  std::vector<Case> widening_then_narrowing(std::begin(cases), std::end(cases));
+  widening_then_narrowing.insert(widening_then_narrowing.end(), std::rbegin(cases),
+                                 std::rend(cases));
+  for (const Case& c : widening_then_narrowing) {
+    SCOPED_TRACE(c.number);
+    v.s.top_line_number = c.number;
+    v.s.show_position();
+    const Screen& screen = v.screen();
+    EXPECT_EQ(row_bytes(screen, 1, 2, 61), row_bytes(before, 1, 2, 61));
+    EXPECT_EQ(row_bytes(screen, 1, 62, 78), c.field);
+    for (int column = 62; column <= 79; ++column)
+      EXPECT_EQ(screen.cell(1, column).attribute, 0x57) << column;
+    EXPECT_EQ(screen.cell(1, 79), before.cell(1, 79));
+    EXPECT_EQ(screen.cell(1, 80), before.cell(1, 80));
+    for (int column = 1; column <= 80; ++column)
+      EXPECT_EQ(screen.cell(2, column), before.cell(2, column)) << column;
+    EXPECT_EQ(row_bytes(screen, 25, 2, 79), row_bytes(before, 25, 2, 79));
+  }
 }
 
 TEST(Position, MarkerColoursInEveryModeAndTheBarColoursRestored) {
