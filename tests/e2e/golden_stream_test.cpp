@@ -180,28 +180,6 @@ bool stopped(pid_t pid) {
   return state == "T";
 }
 
-// The bytes the program has read so far, from files and the terminal alike.
-long long bytes_read(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
-  std::string field;
-  long long value = -1;
-  while (in >> field >> value)
-    if (field == "rchar:") return value;
-  return -1;
-}
-
-// Sends `key` and waits until the program has read it and settled. The settling alone is not
-// enough: a key on its way through the terminal's line discipline is not yet counted as
-// pending, so a busy machine could otherwise see the program calm before the key reached it,
-// and the next key would come with it, in one read.
-void press_and_settle(PtyProgram& p, const std::string& key) {
-  const long long before = bytes_read(p.pid());
-  p.send(key);
-  p.wait_until([&] { return bytes_read(p.pid()) >= before + (long long)key.size(); },
-               PtyProgram::default_deadline, "the program to read the key");
-  p.settle();
-}
-
 // Waits for output beyond `before`, then for the program to settle.
 void settle_after(PtyProgram& p, std::size_t before, const std::string& what) {
   p.wait_until([&] { return p.output().size() > before; }, PtyProgram::default_deadline, what);
@@ -232,7 +210,7 @@ std::string run(const Case& c, const TempDir& dir) {
         if (last)
           p.send(a.text);
         else
-          press_and_settle(p, a.text);
+          p.press(a.text);
         break;
       case Action::resize:
         // The kernel's signal alone: with the harness's own as well, the program may take

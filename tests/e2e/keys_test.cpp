@@ -70,10 +70,7 @@ struct NumberedDocument : ::testing::Test {
     p.settle();
     return ascii_cells(p, 2, 1, 10) == "line 00001";
   }
-  static void type(PtyProgram& p, const std::string& keys) {
-    p.send(keys);
-    p.settle();
-  }
+  static void type(PtyProgram& p, const std::string& keys) { p.press(keys); }
 };
 
 struct KeyCase {

@@ -447,6 +447,26 @@ bool PtyProgram::running() {
   return !reap();
 }
 
+long long PtyProgram::bytes_read() const {
+#if ZIRUDA_LINUX
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/io");
+  std::string field;
+  long long value = -1;
+  while (in >> field >> value)
+    if (field == "rchar:") return value;
+#endif
+  return -1;
+}
+
+void PtyProgram::press(std::string_view keys) {
+  const long long before = bytes_read();
+  send(keys);
+  if (before >= 0)
+    wait_until([&] { return bytes_read() >= before + static_cast<long long>(keys.size()); },
+               default_deadline, "the program to read the keys");
+  settle();
+}
+
 void PtyProgram::send(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(master_, bytes.data(), bytes.size());

@@ -112,6 +112,14 @@ class PtyProgram {
   bool running();
 
   void send(std::string_view bytes);
+  // Sends `keys`, waits until the program has read them (where the system tells), then for it
+  // to settle. Settling alone is not enough on a busy machine: keys still on their way through
+  // the terminal's line discipline are not yet pending, so the program can look calm before they
+  // reach it, and the next keys would come with them in one read.
+  void press(std::string_view keys);
+  // The bytes the program has read so far, from files and the terminal alike; -1 where the
+  // system does not tell.
+  long long bytes_read() const;
   // The terminal becomes rows x columns. The kernel signals a change of size; `own_signal` adds
   // a SIGWINCH of the harness's own, so that one comes even when the size stays the same (the
   // two may reach the program as one or as two).
