@@ -80,6 +80,12 @@ class Viewer {
  private:
   Step go_home();
   Step go_end();
+  // Lines longer than the window step (navigation.cpp).
+  Step move_to_line(int32_t start, int64_t number);
+  Step jump_forward(int64_t number);
+  Step jump_back(int64_t number);
+  bool top_follows_line_feed() const;
+  bool progress_blocked(const Window::Found& found) const;
   [[noreturn]] void leave();
 };
 
