@@ -65,6 +65,12 @@ Step Viewer::read_window() {
         return move_to_line(window.window_start + window.line_starts.at(to_i16(wanted)),
                             before + (wanted - top_now));
       }
+      if (line_delta < 0 && !window.window_at_end && index > window.last_page_top() && index >= 1 &&
+          index <= window.complete_lines + 1) {
+        // Going back into a window that ends inside a long line: a page from the line asked for
+        // would run into that line, so the window moves to the line asked for.
+        return move_to_line(window.window_start + window.line_starts.at(to_i16(index)), number);
+      }
       break;
     }
     case Reposition::start:
@@ -146,7 +152,10 @@ Step Viewer::move_top_to() {
   // Made second, so it decides when both apply (only when top is below 0).
   if (requested < 1) {
     if (window.window_at_start) {
+      // The first line: no move, even where the window's last page lies above its start (a
+      // line longer than the window follows).
       requested = 1;
+      forward = false;
     } else {
       backward = true;
       forward = false;
