@@ -26,6 +26,21 @@ struct alignas(4096) PieceBuffer {
   uint8_t bytes[Window::counting_piece];
 };
 
+// The first piece of a search: about a window's bytes, ending (or, reading back, starting) on a
+// page, so that the pieces after it lie on pages as the counting pass's do.
+constexpr int32_t page = 4096;
+int32_t first_piece_end(int32_t start) {
+  return (start + window_size) / page * page;
+}
+int32_t first_piece_start(int32_t end) {
+  return end <= window_size ? 0 : (end - window_size + page - 1) / page * page;
+}
+// Each piece after it as long as the bytes read before it, up to counting_piece: a line a little
+// longer than a window is not paid for with a whole counting piece.
+int32_t next_piece(int32_t read) {
+  return std::min(Window::counting_piece, (read + page - 1) / page * page);
+}
+
 }  // namespace
 
 Window::Window(DocumentFile& file) : file_(file) {
@@ -166,7 +181,8 @@ int32_t Window::end_of_line(int32_t start) {
   bool join = false;  // the flag at a line's start
   file_.advise_sequential_reading(true);
   for (int32_t at = start; at < size && !ended;) {
-    const int32_t piece = std::min<int32_t>(size - at, counting_piece);
+    const int32_t piece = std::min<int32_t>(
+        size - at, at == start ? first_piece_end(start) - start : next_piece(at - start));
     read_piece(at, buffer->bytes, piece, at == start);
     const uint8_t* data = buffer->bytes;
     // Each line feed in turn: the first one with no VT or FF since the line feed before it.
@@ -206,6 +222,7 @@ Window::LineHolding Window::last_line() {
   return found;
 }
 
+// Both searches read a window's bytes first, then pieces of counting_piece bytes.
 Window::LineHolding Window::line_holding(int32_t offset) {
   const auto buffer = std::make_unique_for_overwrite<PieceBuffer>();
   // Read back from the byte: each line feed met is judged when the line feed before it (or the
@@ -215,7 +232,9 @@ Window::LineHolding Window::line_holding(int32_t offset) {
   bool ends_the_line = false;
   bool first = true;
   for (int32_t end = offset + 1; end > 0;) {
-    const int32_t at = std::max<int32_t>(0, end - counting_piece);
+    // The first piece a window's size: a line that is not much longer costs no more.
+    const int32_t at =
+        std::max<int32_t>(0, first ? first_piece_start(end) : end - next_piece(offset + 1 - end));
     const int32_t piece = end - at;
     read_piece(at, buffer->bytes, piece, first);
     first = false;

@@ -149,7 +149,8 @@ void walk(LongLineWalk& w, const KeyText& key, int direction, int most, const st
     const int64_t crossed = w.truth().length_of(direction > 0 ? from : w.number());
     if (crossed > window_size) {
       EXPECT_EQ(moved, 1) << where << ": a long line is crossed to the line beside it";
-      EXPECT_LE(read, crossed + key_bound) << where;
+      // Read once, in pieces: the last one may run past the line's end.
+      EXPECT_LE(read, crossed + Window::counting_piece + key_bound) << where;
     } else {
       EXPECT_LE(read, key_bound) << where;
     }
