@@ -94,6 +94,7 @@ Step Viewer::command_loop() {
     // Not a command: the tone, and the next key; the page is not drawn again.
     console.sound(refusal_hz, refusal_ticks);
   }
+  key_time = clock();
 
   switch (command) {
     case Command::home:

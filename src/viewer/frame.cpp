@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "console/cursor.h"
 #include "console/keys.h"
 #include "viewer/viewer.h"
 
@@ -69,9 +70,37 @@ void Viewer::draw_frame() {
   console.print(bar_text);
   console.position_cursor(1, 67);
   console.print("Line:");
+  status_text = bar_text;
   overwrite_bar_text(bar_text, key_legend());
   console.position_cursor(25, 2);
   console.print(bar_text);
+}
+
+namespace {
+
+// "Working" stands between the document name and "Line:", from column 59.
+constexpr int work_column = 59;
+constexpr std::string_view work_text = "Working";
+
+}  // namespace
+
+void Viewer::show_work() {
+  if (work_shown || clock() - key_time < working_delay) return;
+  set_bar_colours(console, colour_scheme);
+  console.position_cursor(1, work_column);
+  console.print(work_text);
+  hide_cursor(console);
+  console.show_now();
+  work_shown = true;
+}
+
+void Viewer::clear_work() {
+  if (!work_shown) return;
+  // What the frame has there: blanks, or the end of a long document name.
+  set_bar_colours(console, colour_scheme);
+  console.position_cursor(1, work_column);
+  console.print(std::string_view(status_text).substr(work_column - 2, work_text.size()));
+  work_shown = false;
 }
 
 }  // namespace ziruda
