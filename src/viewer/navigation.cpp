@@ -24,7 +24,12 @@ Step Viewer::move_to_line(int32_t start, int64_t number) {
 }
 
 Step Viewer::jump_forward(int64_t number) {
-  const int32_t end = window.end_of_line(top_offset);
+  // A top inside a line (a window with no line start at all) is searched from its line's start,
+  // where the line rule's flag is known.
+  const int32_t start = top_offset > 0 && !top_follows_line_feed()
+                            ? window.line_holding(top_offset - 1).start
+                            : top_offset;
+  const int32_t end = window.end_of_line(start);
   if (end >= window.document_size()) {
     // The top line is the document's last: nothing follows.
     top_line_number = to_i32(number);
@@ -41,9 +46,10 @@ Step Viewer::jump_back(int64_t number) {
 }
 
 bool Viewer::top_follows_line_feed() const {
-  const int start = window.line_starts.at(top_index);
-  return start >= 1 && start < window.window_length &&
-         window.window_buffer[static_cast<std::size_t>(start - 1)] == line_feed;
+  const int64_t before = int64_t{top_offset} - 1 - window.window_start;
+  // Outside the window the top came from a line table entry, which follows a line feed.
+  if (before < 0 || before >= window.window_length) return true;
+  return window.window_buffer[static_cast<std::size_t>(before)] == line_feed;
 }
 
 Step Viewer::read_window() {
@@ -122,7 +128,7 @@ Step Viewer::move_window() {
       if (top_index > 1)
         return move_to_line(window.window_start + window.line_starts.at(1),
                             number - (top_index - 1));
-      if (top_follows_line_feed()) return jump_back(number);
+      return jump_back(number);
     }
   }
   window.step(move_direction, top_offset);
@@ -134,7 +140,7 @@ Step Viewer::move_window() {
 bool Viewer::progress_blocked(const Window::Found& found) const {
   const int64_t top_now = found.index - line_delta;  // the top line's entry in the new window
   if (line_delta > 0) return !window.window_at_end && window.last_page_top() <= top_now;
-  return !window.window_at_start && top_now == 1 && window.line_starts.at(1) < window.window_length;
+  return !window.window_at_start && top_now == 1;
 }
 
 Step Viewer::move_top_to() {
