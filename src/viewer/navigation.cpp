@@ -30,11 +30,9 @@ Step Viewer::jump_forward(int64_t number) {
                             ? window.line_holding(top_offset - 1).start
                             : top_offset;
   const int32_t end = window.end_of_line(start);
-  if (end >= window.document_size()) {
-    // The top line is the document's last: nothing follows.
-    top_line_number = to_i32(number);
-    return Step::redraw_page;
-  }
+  // The top line is the document's last: nothing follows, and it stays on top (the window
+  // placed at it again, as the search may have followed a step).
+  if (end >= window.document_size()) return move_to_line(start, number);
   return move_to_line(end, number + 1);
 }
 
