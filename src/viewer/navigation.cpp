@@ -109,7 +109,7 @@ Step Viewer::move_window() {
   const int32_t next_start = window.step_start(move_direction, top_offset);
   if (move_direction == Direction::forward) {
     // The top line runs on past the window: the next line is after its end.
-    if (window.complete_lines == 0) return jump_forward(number);
+    if (top_index > window.complete_lines) return jump_forward(number);
     const int last_start = window.complete_lines + 1;  // the line the window ends in
     const int tail = window.window_length - window.line_starts.at(to_i16(last_start));
     if (next_start > top_offset || tail >= window_step) {
@@ -146,7 +146,9 @@ Step Viewer::move_top_to() {
   int requested = requested_index;
   bool forward = false;
   bool backward = false;
-  if (requested > top) {
+  // Below the window's last page, moving down (a window that ends in a long line may have its
+  // last page above the top line).
+  if (requested > top && requested > top_index) {
     if (!window.window_at_end)
       forward = true;
     else if (requested > window.complete_lines)

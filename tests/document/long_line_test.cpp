@@ -88,6 +88,9 @@ const LongLineDocument documents[] = {
     {"long last line without a line feed", forty, letters(100000), 0, ""},
     {"long last line with its line feed", forty, letters(100000), 0, "\r\n"},
     {"long first line", "", letters(100000), 0, "\r\n" + forty},
+    // The long line starts at offset 1, where no window can start before it: the window at the
+    // document's start holds it as its second line.
+    {"long second line after a bare line feed", "\n", letters(100000), 0, "\r\n" + forty},
     {"no line feed at all", "", letters(100000), 0, ""},
     {"2 GiB - 1 with a line of NULs", forty, "",
      2147483647 - std::ssize(forty) - 2 - std::ssize(forty), two_gib_tail},

@@ -133,7 +133,13 @@ void check_move(Viewer& s, const DocumentTruth& truth, int key, int32_t before, 
 void check_position(Viewer& s, const DocumentTruth& truth, const std::string& where) {
   SCOPED_TRACE(where);
   ASSERT_GE(s.top_index, 1);
-  ASSERT_LE(s.top_index, std::max<int>(1, s.window.complete_lines));
+  // A complete line of the window, or, at the document's start, a long line that starts at
+  // offset 1 (no window can start before it but the first).
+  const bool long_second_line = s.window.window_start == 0 && s.top_index == 2 &&
+                                s.window.complete_lines == 1 && s.window.line_starts.at(2) == 1;
+  if (!long_second_line) {
+    ASSERT_LE(s.top_index, std::max<int>(1, s.window.complete_lines));
+  }
   ASSERT_GE(s.window.window_start, 0);
   ASSERT_LE(s.window.window_start + s.window.window_length, s.window.document_size());
   ASSERT_EQ(s.window.window_at_start, s.window.window_start == 0 ? 1 : 0);

@@ -175,7 +175,12 @@ inline std::string check_viewer(const Viewer& s, const DocumentModel& doc, const
     if (i > 1 && s.window.line_starts[i] < s.window.line_starts[i - 1])
       return say("entries fall", i, s.window.line_starts[i]);
   }
-  if (s.top_index < 1 || s.top_index > std::max<int>(1, s.window.complete_lines))
+  // The top is one of the window's complete lines, or, at the document's start, a long line
+  // that starts at offset 1 (no window can start before it but the first).
+  const bool long_second_line = s.window.window_start == 0 && s.top_index == 2 &&
+                                s.window.complete_lines == 1 && s.window.line_starts[2] == 1;
+  if (s.top_index < 1 ||
+      (s.top_index > std::max<int>(1, s.window.complete_lines) && !long_second_line))
     return say("top index outside the complete lines", s.top_index, s.window.complete_lines);
   if (s.column_offset != column_offset) return say("column offset", s.column_offset, column_offset);
   if (s.top_line_number < 1 || s.top_line_number > doc.lines())
