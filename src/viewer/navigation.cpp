@@ -98,6 +98,12 @@ Step Viewer::read_window() {
   int64_t bounded = index;
   if (bounded > top) bounded = top;
   if (bounded < 1) bounded = 1;
+  // A step forward into the end window whose last page stands at the top line: the top goes on
+  // toward the last line, as it does within the end window, rather than stay.
+  const int64_t top_before = index - line_delta;
+  if (reposition_mode == Reposition::keep && line_delta > 0 && window.window_at_end &&
+      bounded <= top_before && top_before >= 1 && top_before < window.complete_lines)
+    bounded = std::min<int64_t>(index, window.complete_lines);
   top_index = to_i16(bounded);
   top_line_number = to_i32(number + (bounded - index));
   return Step::redraw_page;
