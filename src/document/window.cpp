@@ -348,6 +348,8 @@ int32_t Window::line_ends_between(int32_t from, int32_t to) {
 void Window::count_lines() {
   total_lines = line_ends_between(0, document_size());
   lines_counted = true;
+  // Without a line end the document is one line: End needs no search for its start.
+  if (total_lines == 0) known_line = {0, document_size(), false};
 }
 
 }  // namespace ziruda

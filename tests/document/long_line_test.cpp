@@ -189,6 +189,33 @@ TEST(LongLines, EveryKeyReadsLittleAndCrossesALongLineInOnePress) {
   }
 }
 
+// A document without any line feed is one line: End counts it once, and every End after that
+// reads a window.
+TEST(LongLines, ADocumentWithoutLineFeedsIsCountedOnce) {
+  const int64_t sizes[] = {300000, 2147483647};
+  for (const int64_t size : sizes) {
+    SCOPED_TRACE(size);
+    DocumentViewer v(SparseDocument{"no line feed", size - 12, ""});
+    Viewer& s = v.viewer();
+    v.start();
+    const int64_t before = s.window.bytes_read;
+    v.press(end);
+    EXPECT_TRUE(s.window.lines_counted);
+    EXPECT_EQ(s.window.total_lines, 0);
+    EXPECT_EQ(s.top_line_number, 1);
+    EXPECT_EQ(s.window.window_start, 0);
+    // The count, and a window: the one line starts at the document's start.
+    EXPECT_LE(s.window.bytes_read - before, size + key_bound);
+    for (int i = 0; i < 3; ++i) {
+      v.press(home);
+      const int64_t read = s.window.bytes_read;
+      v.press(end);
+      EXPECT_LE(s.window.bytes_read - read, key_bound) << "End " << i + 2;
+      EXPECT_EQ(s.top_line_number, 1);
+    }
+  }
+}
+
 // Back and forth across one long line: the line's start and end are searched for once.
 TEST(LongLines, CrossingBackAndForthReadsTheLineOnce) {
   const LongLineDocument& d = documents[1];  // the 2 MB line, line 41
