@@ -265,18 +265,26 @@ inline std::string check_viewer(const Viewer& s, const DocumentModel& doc, const
   return "";
 }
 
+inline int64_t top_offset(const Viewer& s) {
+  return int64_t{s.window.window_start} + s.window.line_starts[s.top_index];
+}
+
 // What one key did to the top line: moved it its way whenever a line lay there, reading a few
 // windows, and a line longer than the window step at most once (back: the new top line and the
 // line before it as far as its last line feed, which decides where the new top line starts).
+// The top's offsets say whether Up moved: from the rest of a joined line (a window that starts
+// inside it) Up may go to that line's own start, which has the same number.
 inline std::string check_move(const DocumentModel& doc, const KeyText& key, int64_t before,
-                              int64_t after, int64_t read, int64_t document_size) {
+                              int64_t after, int64_t before_offset, int64_t after_offset,
+                              int64_t read, int64_t document_size) {
   auto say = [&](const std::string& what) {
     return what + " (line " + std::to_string(before) + " to " + std::to_string(after) + ", " +
            std::to_string(read) + " bytes read)";
   };
   if (key.size() != 2 || key[0] != '\0') return "";
   const auto code = static_cast<unsigned char>(key[1]);
-  if ((code == scan::up || code == scan::page_up) && before > 1 && after >= before)
+  if ((code == scan::up || code == scan::page_up) && before_offset > 0 &&
+      (after > before || after_offset >= before_offset))
     return say("Up or PgUp left the top line");
   if ((code == scan::down || code == scan::page_down) && before < doc.line_count && after <= before)
     return say("Down or PgDn left the top line");
@@ -319,6 +327,7 @@ inline RunResult run_checked(
   int column_offset = 0;
   long waits = 0;
   int64_t number_before = 0;
+  int64_t offset_before = 0;
   int64_t read_before = 0;
   device.before_wait = [&](const Screen& screen) {
     const Viewer& viewer = *program.viewer;
@@ -327,12 +336,13 @@ inline RunResult run_checked(
     if (result.problem.empty()) {
       std::string problem = check_viewer(viewer, doc, screen, frame, column_offset);
       if (problem.empty() && waits > 0 && doc.exact())
-        problem =
-            check_move(doc, keys[std::size_t(waits - 1)], number_before, viewer.top_line_number,
-                       viewer.window.bytes_read - read_before, viewer.window.document_size());
+        problem = check_move(doc, keys[std::size_t(waits - 1)], number_before,
+                             viewer.top_line_number, offset_before, top_offset(viewer),
+                             viewer.window.bytes_read - read_before, viewer.window.document_size());
       if (!problem.empty()) result.problem = problem + " after " + std::to_string(waits) + " keys";
     }
     number_before = viewer.top_line_number;
+    offset_before = top_offset(viewer);
     read_before = viewer.window.bytes_read;
     if (before_key) before_key(waits, *program.viewer, screen);
     ++waits;
