@@ -222,7 +222,7 @@ Window::LineHolding Window::last_line() {
   return found;
 }
 
-// Both searches read a window's bytes first, then pieces of counting_piece bytes.
+// Both searches read about a window's bytes first, then pieces that grow up to counting_piece.
 Window::LineHolding Window::line_holding(int32_t offset) {
   const auto buffer = std::make_unique_for_overwrite<PieceBuffer>();
   // Read back from the byte: each line feed met is judged when the line feed before it (or the
@@ -232,7 +232,6 @@ Window::LineHolding Window::line_holding(int32_t offset) {
   bool ends_the_line = false;
   bool first = true;
   for (int32_t end = offset + 1; end > 0;) {
-    // The first piece a window's size: a line that is not much longer costs no more.
     const int32_t at =
         std::max<int32_t>(0, first ? first_piece_start(end) : end - next_piece(offset + 1 - end));
     const int32_t piece = end - at;
