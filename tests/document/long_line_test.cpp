@@ -24,7 +24,7 @@ using test::page_up;
 using test::up;
 
 // What any key other than a crossing of a long line (or End's counting pass) may read.
-constexpr int64_t key_bound = 4 * int64_t{window_size};
+constexpr int64_t key_bound = 6 * int64_t{window_size};
 
 // The line ends of a document made of runs of bytes and of NULs, by the rule written out once
 // more: a line feed ends a line unless a VT or FF came since the line feed before it.

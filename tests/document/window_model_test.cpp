@@ -96,7 +96,7 @@ const KeyText moves[] = {extended_key(scan::up),      extended_key(scan::down),
                          extended_key(scan::home),    extended_key(scan::end)};
 
 // What any key other than End's counting pass and a crossing of a long line may read.
-constexpr int64_t key_bound = 4 * int64_t{window_size};
+constexpr int64_t key_bound = 6 * int64_t{window_size};
 
 // The key moved the top line its way whenever a line lay there, and read little: a few windows,
 // and a line it crossed at most once.

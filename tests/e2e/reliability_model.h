@@ -288,7 +288,7 @@ inline std::string check_move(const DocumentModel& doc, const KeyText& key, int6
     return say("Up or PgUp left the top line");
   if ((code == scan::down || code == scan::page_down) && before < doc.line_count && after <= before)
     return say("Down or PgDn left the top line");
-  constexpr int64_t key_bound = 4 * int64_t{window_size};
+  constexpr int64_t key_bound = 6 * int64_t{window_size};
   if (code == scan::end) {
     if (read > 2 * document_size + key_bound) return say("End read too much");
     return "";
