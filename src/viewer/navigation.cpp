@@ -144,7 +144,9 @@ Step Viewer::move_window() {
 bool Viewer::progress_blocked(const Window::Found& found) const {
   const int64_t top_now = found.index - line_delta;  // the top line's entry in the new window
   if (line_delta > 0) return !window.window_at_end && window.last_page_top() <= top_now;
-  return !window.window_at_start && top_now == 1;
+  // Back: no line start before the top in the window (the top is its first line, or lies before
+  // it, inside a joined line that the window's first line feed seems to end).
+  return !window.window_at_start && top_now <= 1;
 }
 
 Step Viewer::move_top_to() {
