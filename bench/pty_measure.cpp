@@ -18,7 +18,9 @@
 // Keys: pgdn pgup up down left right home end esc, or text:CHARS for characters as typed.
 // Arrows, Home and End are sent as xterm sends them, in the cursor-key mode the program has
 // set (CSI or SS3 form). Output, one line per step:
-//   step NAME MILLISECONDS BYTES
+//   step NAME MILLISECONDS BYTES READ
+// (READ: the bytes the program read meanwhile, by read and its kin: its document, and the few
+// bytes of the key)
 // then "hwm_kb N" (VmHWM just before the quit key), "cpu_ms N" (the time its main thread ran)
 // and "exit MILLISECONDS STATUS".
 #include <fcntl.h>
@@ -214,6 +216,16 @@ double cpu_ms(pid_t pid) {
   return ns / 1e6;
 }
 
+// Bytes the program has read so far by read and its kin ("rchar" of /proc/PID/io).
+long bytes_read(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long value = -1;
+  while (in >> name >> value)
+    if (name == "rchar:") return value;
+  return -1;
+}
+
 long vm_hwm_kb(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -374,7 +386,8 @@ int main(int argc, char** argv) {
     std::printf("exit %.3f %d\n", exit_ms, status);
     return 1;
   }
-  std::printf("step start %.3f %ld\n", ms, bytes);
+  long read_so_far = bytes_read(session.pid());
+  std::printf("step start %.3f %ld %ld\n", ms, bytes, read_so_far);
   if (!options.first_screen_file.empty()) keep(options.first_screen_file, output);
   if (dump) keep(step_file(options, 0, "start"), output);
 
@@ -385,7 +398,9 @@ int main(int argc, char** argv) {
     session.send_key(key);
     output.clear();
     if (session.settle(since, ms, bytes, dump ? &output : nullptr)) {
-      std::printf("step %s %.3f %ld\n", key.c_str(), ms, bytes);
+      const long read_now = bytes_read(session.pid());
+      std::printf("step %s %.3f %ld %ld\n", key.c_str(), ms, bytes, read_now - read_so_far);
+      read_so_far = read_now;
       if (dump) keep(step_file(options, ++number, key), output);
     } else {
       std::printf("step %s failed %ld\n", key.c_str(), bytes);

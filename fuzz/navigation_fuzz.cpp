@@ -6,7 +6,10 @@
 //
 // Input: bytes 0-2 the document's length (0: the pattern as it is), byte 3 the number of keys,
 // then one byte per key (its value picks one of twelve keys; 255 is Esc), then the pattern,
-// repeated up to the length. A short input so makes a document of several windows.
+// repeated up to the length. A short input so makes a document of several windows. Byte 2 at
+// 254 or 255 makes a document with one line far longer than the window: 160 000 + bytes 0-1
+// bytes, or 2 000 000 + 4 x bytes 0-1, whose line feeds from the first 32768 bytes to the last
+// 32768 become letters (VTs and FFs stay: the long line may be joined and hold line feeds).
 #include <stdlib.h>
 
 #include <cstdio>
@@ -50,7 +53,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace ziruda;
   if (size < 4) return 0;
-  const std::size_t length = (data[0] | data[1] << 8 | data[2] << 16) % (3 * 32767 + 16384);
+  const std::size_t low = std::size_t(data[0] | data[1] << 8);
+  const bool long_line = data[2] >= 254;
+  const std::size_t length = data[2] == 255   ? 2000000 + 4 * low
+                             : data[2] == 254 ? 160000 + low
+                                              : (low | data[2] << 16) % (3 * 32767 + 16384);
   const std::size_t key_count = std::min<std::size_t>(data[3], size - 4);
   std::vector<KeyText> keys;
   for (std::size_t i = 0; i < key_count; ++i) {
@@ -59,7 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     keys.push_back(k == 255 ? esc_key : choices[k % choices.size()]);
   }
   const std::size_t pattern_at = 4 + key_count;
-  const reliability::DocumentModel doc(make_document(data + pattern_at, size - pattern_at, length));
+  std::string bytes = make_document(data + pattern_at, size - pattern_at, length);
+  if (long_line && bytes.size() == length)
+    for (std::size_t i = 32768; i + 32768 < length; ++i)
+      if (bytes[i] == '\n') bytes[i] = 'x';
+  const reliability::DocumentModel doc(std::move(bytes));
   if (doc.bytes.empty()) return 0;  // an empty document never passes the size check
   {
     std::ofstream out(document, std::ios::binary | std::ios::trunc);

@@ -140,6 +140,11 @@ void Console::wait_key(const Site& site) {
   }
 }
 
+void Console::show_now(const Site& site) {
+  check(site);
+  device_.present(screen_);
+}
+
 void Console::beep(const Site& site) {
   sound(800, 4.5, site);
 }

@@ -38,6 +38,21 @@ const uint8_t* last_line_feed(const uint8_t* bytes, std::size_t count) {
 #endif
 }
 
+// The first piece of a search: about a window's bytes, ending (or, reading back, starting) on a
+// page, so that the pieces after it lie on pages as the counting pass's do.
+constexpr int32_t page = 4096;
+int32_t first_piece_end(int32_t start) {
+  return (start + window_size) / page * page;
+}
+int32_t first_piece_start(int32_t end) {
+  return end <= window_size ? 0 : (end - window_size + page - 1) / page * page;
+}
+// Each piece after it as long as the bytes read before it, up to counting_piece: a line a little
+// longer than a window is not paid for with a whole counting piece.
+int32_t next_piece(int32_t read) {
+  return std::min(Window::counting_piece, (read + page - 1) / page * page);
+}
+
 }  // namespace
 
 Window::Window(DocumentFile& file) : file_(file) {
@@ -47,6 +62,16 @@ Window::Window(DocumentFile& file) : file_(file) {
 void Window::read_bytes(int32_t offset, int count) {
   file_.read(offset, window_buffer.data(), static_cast<std::size_t>(to_i16(count)));
   ++document_reads;
+  bytes_read += count;
+}
+
+// One piece of a long read. Before every piece but the first, the progress callback runs: a
+// read of one piece is as short as a window's, and only a longer one is work worth showing.
+void Window::read_piece(int32_t offset, uint8_t* buffer, int32_t count, bool first) {
+  if (!first && on_progress) on_progress();
+  file_.read_at(offset, buffer, static_cast<std::size_t>(count));
+  ++document_reads;
+  bytes_read += count;
 }
 
 void Window::load() {
@@ -71,7 +96,10 @@ void Window::load() {
     lines = recorded > 0 ? static_cast<int16_t>(recorded - 1) : int16_t{0};
   }
   complete_lines = lines;
-  if (window_at_start && window_at_end) total_lines = lines;
+  if (window_at_start && window_at_end) {
+    total_lines = lines;
+    lines_counted = true;
+  }
   last_line_form_feed = lines >= 1 && window_buffer[line_starts[lines]] == form_feed;
 }
 
@@ -126,6 +154,10 @@ void Window::place_at_end() {
 }
 
 void Window::step(Direction direction, int32_t top_offset) {
+  place(step_start(direction, top_offset));
+}
+
+int32_t Window::step_start(Direction direction, int32_t top_offset) const {
   int32_t start = window_start;
   if (direction == Direction::forward) {
     if (!window_at_end && window_length < window_size) {
@@ -140,7 +172,105 @@ void Window::step(Direction direction, int32_t top_offset) {
   } else {
     start = start > window_step ? start - window_step : 0;
   }
-  place(start);
+  return start;
+}
+
+int16_t Window::load_at_line(int32_t start) {
+  place(start > 0 ? start - 1 : 0);
+  load();
+  return start > 1 ? int16_t{1} : static_cast<int16_t>(start + 1);
+}
+
+int32_t Window::end_of_line(int32_t start) {
+  if (known_line.start == start) return known_line.end;
+  // Left uninitialised, as make_unique_for_overwrite would (which libc++ 14 lacks).
+  const std::unique_ptr<PieceBuffer> buffer(new PieceBuffer);
+  const int32_t size = document_size();
+  int32_t end = size;
+  bool ended = false;
+  bool join = false;  // the flag at a line's start
+  file_.advise_sequential_reading(true);
+  for (int32_t at = start; at < size && !ended;) {
+    const int32_t piece = std::min<int32_t>(
+        size - at, at == start ? first_piece_end(start) - start : next_piece(at - start));
+    read_piece(at, buffer->bytes, piece, at == start);
+    const uint8_t* data = buffer->bytes;
+    // Each line feed in turn: the first one with no VT or FF since the line feed before it.
+    for (int32_t from = 0; from < piece;) {
+      const void* lf = std::memchr(data + from, line_feed, static_cast<std::size_t>(piece - from));
+      const int32_t to = lf ? static_cast<int32_t>(static_cast<const uint8_t*>(lf) - data) : piece;
+      join = join || holds_join_mark(data + from, static_cast<std::size_t>(to - from));
+      if (lf == nullptr) break;
+      if (!join) {
+        end = at + to + 1;
+        ended = true;
+        break;
+      }
+      join = false;
+      from = to + 1;
+    }
+    at += piece;
+  }
+  file_.advise_sequential_reading(false);
+  known_line = {start, end, ended};
+  return end;
+}
+
+Window::LineHolding Window::line_before(int32_t start) {
+  if (known_line.end == start && known_line.start < start && known_line.ended)
+    return {known_line.start, true};
+  const LineHolding found = line_holding(start - 1);
+  if (found.ends_the_line) known_line = {found.start, start, true};
+  return found;
+}
+
+Window::LineHolding Window::last_line() {
+  const int32_t size = document_size();
+  if (known_line.end == size) return {known_line.start, known_line.ended};
+  const LineHolding found = line_holding(size - 1);
+  known_line = {found.start, size, found.ends_the_line};
+  return found;
+}
+
+// Both searches read about a window's bytes first, then pieces that grow up to counting_piece.
+Window::LineHolding Window::line_holding(int32_t offset) {
+  // Left uninitialised, as make_unique_for_overwrite would (which libc++ 14 lacks).
+  const std::unique_ptr<PieceBuffer> buffer(new PieceBuffer);
+  // Read back from the byte: each line feed met is judged when the line feed before it (or the
+  // document's start) is reached: it ends a line when no VT or FF lay between the two.
+  int32_t judged = -1;  // the line feed being judged
+  bool marked = false;  // a VT or FF lies between it and the reading point
+  bool ends_the_line = false;
+  bool first = true;
+  for (int32_t end = offset + 1; end > 0;) {
+    const int32_t at =
+        std::max<int32_t>(0, first ? first_piece_start(end) : end - next_piece(offset + 1 - end));
+    const int32_t piece = end - at;
+    read_piece(at, buffer->bytes, piece, first);
+    first = false;
+    const uint8_t* data = buffer->bytes;
+    for (int32_t to = piece; to > 0;) {
+      const uint8_t* lf = last_line_feed(data, static_cast<std::size_t>(to));
+      const int32_t from = lf ? static_cast<int32_t>(lf - data) + 1 : 0;
+      marked = marked || holds_join_mark(data + from, static_cast<std::size_t>(to - from));
+      if (lf == nullptr) break;
+      if (judged >= 0 && !marked) {
+        // The judged line feed ends a line. The byte's own line feed ends the line it lies in;
+        // that line's start is then after the next line end back.
+        if (judged != offset) return {judged + 1, ends_the_line};
+        ends_the_line = true;
+      }
+      judged = at + from - 1;
+      marked = false;
+      to = from - 1;
+    }
+    end = at;
+  }
+  if (judged >= 0 && !marked) {
+    if (judged != offset) return {judged + 1, ends_the_line};
+    ends_the_line = true;
+  }
+  return {0, ends_the_line};
 }
 
 int32_t Window::start_of_line_after(int32_t from, int64_t lines, int32_t limit) {
@@ -217,8 +347,7 @@ int32_t Window::line_ends_between(int32_t from, int32_t to) {
   file_.advise_sequential_reading(true);
   for (int32_t at = from; at < to;) {
     const int32_t piece = std::min<int32_t>(to - at, counting_piece);
-    file_.read_at(at, buffer->bytes, static_cast<std::size_t>(piece));
-    ++document_reads;
+    read_piece(at, buffer->bytes, piece, at == from);
     lines += count_line_ends(buffer->bytes, piece, join);
     at += piece;
   }
@@ -228,6 +357,9 @@ int32_t Window::line_ends_between(int32_t from, int32_t to) {
 
 void Window::count_lines() {
   total_lines = line_ends_between(0, document_size());
+  lines_counted = true;
+  // Without a line end the document is one line: End needs no search for its start.
+  if (total_lines == 0) known_line = {0, document_size(), false};
 }
 
 }  // namespace ziruda

@@ -6,6 +6,7 @@
 // After every load, entries 1 to complete_lines + 24 of line_starts are valid and ascending:
 // the complete lines of the window, then 23 end markers.
 #include <cstdint>
+#include <functional>
 
 #include "document/document_file.h"
 #include "document/window_buffer.h"
@@ -28,10 +29,15 @@ class Window {
   LineTable line_starts;
   int16_t complete_lines = 0;
   bool last_line_form_feed = false;  // the window's last complete line is a form-feed rule
-  int32_t total_lines = 0;           // the document's line ends; 0 until they are counted
-  // Window loads and pieces of the counting pass read from the file; it changes nothing the
-  // user sees (tests and benchmarks read it).
+  int32_t total_lines = 0;           // the document's line ends, once lines_counted
+  bool lines_counted = false;        // total_lines holds the count (a document may have none)
+  // Window loads and pieces of the counting pass and of the line searches read from the file,
+  // and the bytes they read; they change nothing the user sees (tests and benchmarks read them).
   int64_t document_reads = 0;
+  int64_t bytes_read = 0;
+  // Called after each piece a long read takes (the counting pass, a search across a line longer
+  // than the window): every counting_piece bytes at most. The viewer shows there that it works.
+  std::function<void()> on_progress;
 
   int32_t document_size() const { return file_.document_size(); }
   DocumentFile& file() { return file_; }
@@ -67,6 +73,41 @@ class Window {
   // loaded anew.
   Found find_line(int32_t top_offset, int64_t saved_number, int64_t line_delta);
 
+  // Lines longer than the window. A line is known by its start (just after the line feed that
+  // ends the line before it, or 0), where the line rule's join flag is always clear.
+  //
+  // The end of the line that starts at `start`: just after its line feed, or the document's
+  // size when it runs to the end. Reads the line once, in pieces.
+  int32_t end_of_line(int32_t start);
+  struct LineHolding {
+    int32_t start;       // the start of the line that holds the byte
+    bool ends_the_line;  // the byte is the line feed that ends that line
+  };
+  // The line that holds the byte at `offset`, found by reading back from it, in pieces, as far
+  // as the line feed before that line.
+  LineHolding line_holding(int32_t offset);
+  // The line before the line that starts at `start` (> 0), by line_holding(start - 1): the
+  // start of that line, or, when `start` only seemed a line start (its line feed is a joined
+  // line break), the start of the line it lies in, ends_the_line false.
+  LineHolding line_before(int32_t start);
+  // The line that holds the document's last byte.
+  LineHolding last_line();
+  // The window placed so that the line starting at `start` is its first line start (entry 1,
+  // or entry 2 of a window at the document's start, when `start` is 1), and loaded; returns that
+  // entry.
+  int16_t load_at_line(int32_t start);
+  // Where step would place the window.
+  int32_t step_start(Direction direction, int32_t top_offset) const;
+
+  // The last line a search across a long line found, from `start` to `end` (as end_of_line
+  // gives it): going back and forth across one line reads it once. One line: a fixed size.
+  struct KnownLine {
+    int32_t start = -1;
+    int32_t end = -1;
+    bool ended = false;  // by a line feed that ends it, just before `end`
+  };
+  KnownLine known_line;
+
   // The counting pass: total_lines from the whole document, read piece by piece.
   void count_lines();
   // The line ends of the document from offset `from` up to `to`, counted from the file with the
@@ -82,6 +123,7 @@ class Window {
  private:
   void place(int32_t start);
   void read_bytes(int32_t offset, int count);
+  void read_piece(int32_t offset, uint8_t* buffer, int32_t count, bool first);
   bool join_flag_before(int32_t offset);
   int32_t start_of_line_after(int32_t from, int64_t lines, int32_t limit);
   Found find_by_number(int32_t top_offset, int64_t saved_number, int64_t wanted_number);

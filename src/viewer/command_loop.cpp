@@ -71,7 +71,7 @@ Step Viewer::go_end() {
     requested_index = to_i16(window.last_page_top());
     return Step::move_top_to;
   }
-  if (window.total_lines == 0) window.count_lines();
+  if (!window.lines_counted) window.count_lines();
   window.place_at_end();
   return Step::read_window;
 }
@@ -95,6 +95,7 @@ Step Viewer::command_loop() {
     // the page is not drawn again.
     console.sound_if_soon(refusal_hz, refusal_ticks);
   }
+  key_time = clock();
 
   switch (command) {
     case Command::home:

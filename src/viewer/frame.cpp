@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "console/cursor.h"
 #include "console/keys.h"
 #include "viewer/viewer.h"
 
@@ -76,6 +77,36 @@ void Viewer::draw_frame() {
   overwrite_bar_text(bar_text, key_legend());
   console.position_cursor(25, 2);
   console.print(bar_text);
+}
+
+namespace {
+
+// "Working" stands between the document name and "Line:", from column 54: left of the widest
+// line number's label (column 62), right of the document's usual name.
+constexpr int work_column = 54;
+constexpr std::string_view work_text = "Working";
+
+}  // namespace
+
+void Viewer::show_work() {
+  if (work_shown || clock() - key_time < working_delay) return;
+  set_bar_colours(console, colour_scheme);
+  console.position_cursor(1, work_column);
+  console.print(work_text);
+  hide_cursor(console);
+  console.show_now();
+  work_shown = true;
+}
+
+void Viewer::clear_work() {
+  if (!work_shown) return;
+  // What the frame has there: blanks, or the end of a long document name.
+  std::string frame_text;
+  status_text(frame_text, document_name);
+  set_bar_colours(console, colour_scheme);
+  console.position_cursor(1, work_column);
+  console.print(std::string_view(frame_text).substr(work_column - 2, work_text.size()));
+  work_shown = false;
 }
 
 }  // namespace ziruda

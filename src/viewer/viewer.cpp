@@ -1,6 +1,16 @@
 #include "viewer/viewer.h"
 
+#include <chrono>
+
 namespace ziruda {
+
+namespace {
+
+double steady_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 Viewer::Viewer(Console& console, Window& window, ColourScheme colour_scheme,
                const AttributeSet& set, std::string_view document_name)
@@ -8,9 +18,20 @@ Viewer::Viewer(Console& console, Window& window, ColourScheme colour_scheme,
       window(window),
       colour_scheme(colour_scheme),
       document_name(document_name),
-      bar_text(78, ' ') {
+      bar_text(78, ' '),
+      clock(steady_seconds) {
   attributes.load(set);
   window.place_at_start();
+  // A long read (the counting pass, a search across a long line) stops at its next piece for
+  // Ctrl+C, and shows that the viewer works once it has taken a while.
+  window.on_progress = [this] {
+    this->console.check_break();
+    show_work();
+  };
+}
+
+Viewer::~Viewer() {
+  window.on_progress = nullptr;
 }
 
 Step Viewer::take_step(Step step) {

@@ -5,6 +5,7 @@
 // Steps that "continue with" another return the step to take next; run() takes them one after
 // another in a single loop, so a long session of keys grows no stack.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,7 @@ class Viewer {
   // Over `window`, placed at the document's start; the frame names `document_name`.
   Viewer(Console& console, Window& window, ColourScheme colour_scheme, const AttributeSet& set,
          std::string_view document_name);
+  ~Viewer();
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
 
@@ -59,6 +61,11 @@ class Viewer {
   void show_position();
   // The label and the line number in row 1, ending in column 78.
   void show_line_number();
+  // Called by the window during a long read: once the key's work has taken working_delay, the
+  // status line says "Working" until the page is drawn.
+  void show_work();
+  // Takes "Working" away again (drawing the page does).
+  void clear_work();
 
   Console& console;
   Window& window;
@@ -79,9 +86,21 @@ class Viewer {
   std::string document_name;  // as the status line shows it
   std::string bar_text;       // the work text of the bars, 78 characters
 
+  // The clock the work indicator goes by, in seconds (tests give a virtual one).
+  std::function<double()> clock;
+  static constexpr double working_delay = 0.5;
+  double key_time = 0;      // when the command being carried out was read
+  bool work_shown = false;  // "Working" stands on the status line
+
  private:
   Step go_home();
   Step go_end();
+  // Lines longer than the window step (navigation.cpp).
+  Step move_to_line(int32_t start, int64_t number);
+  Step jump_forward(int64_t number);
+  Step jump_back(int64_t number);
+  bool top_follows_line_feed() const;
+  bool progress_blocked(const Window::Found& found) const;
   [[noreturn]] void leave();
 };
 

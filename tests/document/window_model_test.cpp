@@ -19,6 +19,8 @@ struct Recipe {
   // Weights of the kinds of line.
   int plain, empty, form_feed, vertical_tab, long_line, huge_line, bare_line_feed;
   bool final_line_feed;
+  // Lines far longer than the window: about 100 KB, and 2 MB.
+  int very_long_line, giant_line;
 };
 
 // A document of about `size` bytes, made of lines of the recipe's kinds.
@@ -26,7 +28,8 @@ std::string generate(const Recipe& r, std::mt19937& random) {
   std::string text;
   std::discrete_distribution<int> kind({double(r.plain), double(r.empty), double(r.form_feed),
                                         double(r.vertical_tab), double(r.long_line),
-                                        double(r.huge_line), double(r.bare_line_feed)});
+                                        double(r.huge_line), double(r.bare_line_feed),
+                                        double(r.very_long_line), double(r.giant_line)});
   auto filler = [&](int length) {
     std::string s;
     for (int i = 0; i < length; ++i) s += static_cast<char>('a' + random() % 26);
@@ -58,6 +61,14 @@ std::string generate(const Recipe& r, std::mt19937& random) {
       case 6:
         text += "\n";
         break;
+      case 7:
+        // Joined or not: a VT near its start, or a line feed inside that the VT joins.
+        text +=
+            filler(length(60000, 140000)) + (random() % 2 ? "\v\r\n" + filler(100) : "") + "\r\n";
+        break;
+      case 8:
+        text += std::string(static_cast<std::size_t>(length(1900000, 2100000)), 'g') + "\r\n";
+        break;
     }
   }
   if (!r.final_line_feed) text += filler(length(1, 50));
@@ -65,27 +76,70 @@ std::string generate(const Recipe& r, std::mt19937& random) {
 }
 
 const Recipe recipes[] = {
-    // name, size, plain, empty, FF, VT, long, huge, bare LF, final LF
-    {"small", 3000, 20, 4, 2, 2, 0, 0, 0, true},
-    {"one window", 32700, 20, 4, 2, 2, 0, 0, 0, false},
-    {"between one window and one step more", 45000, 20, 4, 2, 2, 0, 0, 0, true},
-    {"several windows", 150000, 20, 4, 2, 2, 0, 0, 0, false},
-    {"joins everywhere", 120000, 4, 2, 8, 8, 0, 0, 0, true},
-    {"long lines", 200000, 10, 2, 2, 2, 4, 0, 0, false},
-    {"lines longer than the window", 260000, 20, 2, 2, 2, 1, 0, 0, true},
-    {"huge lines", 300000, 40, 2, 3, 3, 1, 1, 0, false},
-    {"more line ends than the table takes", 100000, 1, 30, 1, 1, 0, 0, 30, true},
-    {"only empty lines", 70000, 0, 10, 0, 0, 0, 0, 10, true},
+    // name, size, plain, empty, FF, VT, long, huge, bare LF, final LF, very long, giant
+    {"small", 3000, 20, 4, 2, 2, 0, 0, 0, true, 0, 0},
+    {"one window", 32700, 20, 4, 2, 2, 0, 0, 0, false, 0, 0},
+    {"between one window and one step more", 45000, 20, 4, 2, 2, 0, 0, 0, true, 0, 0},
+    {"several windows", 150000, 20, 4, 2, 2, 0, 0, 0, false, 0, 0},
+    {"joins everywhere", 120000, 4, 2, 8, 8, 0, 0, 0, true, 0, 0},
+    {"long lines", 200000, 10, 2, 2, 2, 4, 0, 0, false, 0, 0},
+    {"lines longer than the window", 260000, 20, 2, 2, 2, 1, 0, 0, true, 0, 0},
+    {"huge lines", 300000, 40, 2, 3, 3, 1, 1, 0, false, 0, 0},
+    {"more line ends than the table takes", 100000, 1, 30, 1, 1, 0, 0, 30, true, 0, 0},
+    {"only empty lines", 70000, 0, 10, 0, 0, 0, 0, 10, true, 0, 0},
+    {"lines of 100 KB", 600000, 200, 4, 3, 3, 0, 2, 0, true, 2, 0},
+    {"a line of 2 MB", 2200000, 300, 4, 3, 3, 0, 0, 0, false, 1, 1},
 };
 
 const KeyText moves[] = {key_text_of(Command::line_up), key_text_of(Command::line_down),
                          key_text_of(Command::page_up), key_text_of(Command::page_down),
                          key_text_of(Command::home),    key_text_of(Command::end)};
 
+// What any key other than End's counting pass and a crossing of a long line may read.
+constexpr int64_t key_bound = 6 * int64_t{window_size};
+
+// The key moved the top line its way whenever a line lay there, and read little: a few windows,
+// and a line it crossed at most once.
+void check_move(Viewer& s, const DocumentTruth& truth, int key, int32_t before, int64_t read,
+                const std::string& where) {
+  SCOPED_TRACE(where);
+  const int32_t after = s.top_line_number;
+  if (key == 0 || key == 2) {
+    if (before > 1) {
+      ASSERT_LT(after, before) << "Up or PgUp left the top line";
+    }
+  } else if (key == 1 || key == 3) {
+    if (before < truth.total_lines()) {
+      ASSERT_GT(after, before) << "Down or PgDn left the top line";
+    }
+  }
+  if (key == 5) {
+    ASSERT_LE(read, 2 * int64_t{s.window.document_size()} + key_bound);
+  } else {
+    // A line longer than the step is crossed by a search, once, in pieces (the last one may run
+    // past it): forward the top line; back the new top line, and the line before it as far as
+    // its last line feed, which decides where the new top line starts.
+    auto long_line = [&](int32_t n) {
+      const int64_t length = n >= 1 ? truth.line_length(n) : 0;
+      return length > window_step ? length : 0;
+    };
+    int64_t crossed = long_line(before);
+    if (long_line(after) > 0) crossed += long_line(after) + truth.line_length(after - 1);
+    ASSERT_LE(read, key_bound + (crossed > 0 ? crossed + Window::counting_piece : 0))
+        << "from line " << before << " to " << after;
+  }
+}
+
 void check_position(Viewer& s, const DocumentTruth& truth, const std::string& where) {
   SCOPED_TRACE(where);
   ASSERT_GE(s.top_index, 1);
-  ASSERT_LE(s.top_index, std::max<int>(1, s.window.complete_lines));
+  // A complete line of the window, or, at the document's start, a long line that starts at
+  // offset 1 (no window can start before it but the first).
+  const bool long_second_line = s.window.window_start == 0 && s.top_index == 2 &&
+                                s.window.complete_lines == 1 && s.window.line_starts.at(2) == 1;
+  if (!long_second_line) {
+    ASSERT_LE(s.top_index, std::max<int>(1, s.window.complete_lines));
+  }
   ASSERT_GE(s.window.window_start, 0);
   ASSERT_LE(s.window.window_start + s.window.window_length, s.window.document_size());
   ASSERT_EQ(s.window.window_at_start, s.window.window_start == 0 ? 1 : 0);
@@ -117,7 +171,7 @@ void check_position(Viewer& s, const DocumentTruth& truth, const std::string& wh
     ASSERT_EQ(s.window.window_buffer.at(static_cast<std::size_t>(s.window.line_starts.at(1) - 1)),
               10);
   }
-  if (s.window.total_lines != 0) {
+  if (s.window.lines_counted) {
     ASSERT_EQ(s.window.total_lines, truth.total_lines());
   }
 }
@@ -140,10 +194,14 @@ TEST(WindowModel, LineNumbersNameTheTopLineAfterEveryCommand) {
         const int k = pick(random);
         const int repeat = k < 4 ? 1 + static_cast<int>(random() % 40) : 1;
         for (int i = 0; i < repeat; ++i) {
+          const int32_t before = s.top_line_number;
+          const int64_t read = s.window.bytes_read;
           viewer.press(moves[k]);
           const std::string where = trail + " key " + std::to_string(k) + " (step " +
                                     std::to_string(step) + "." + std::to_string(i) + ")";
           check_position(s, truth, where);
+          if (::testing::Test::HasFatalFailure()) return;
+          check_move(s, truth, k, before, s.window.bytes_read - read, where);
           if (::testing::Test::HasFatalFailure()) return;
         }
       }

@@ -58,14 +58,17 @@ struct DocumentModel {
     return m;
   }
 
-  // Line numbers carried across window moves agree with this model when the document fits one
-  // window, or when every line (joined lines as one) is short next to the window step: the
-  // saved top line is then always found again in the new window.
-  bool exact() const {
-    return int64_t(bytes.size()) == size && (size <= 32767 || longest_line <= 300);
-  }
+  // Line numbers agree with this model on every document it holds the bytes of: across a line
+  // longer than the window step the window moves to a line found in the file, not by a step.
+  bool exact() const { return int64_t(bytes.size()) == size; }
   // Lines a top line can be: every line start, the unfinished last line included.
   int64_t lines() const { return int64_t(line_start.size()); }
+  // Bytes of line n (from 1), its line feed included.
+  int64_t line_length(int64_t n) const {
+    if (n < 1 || n > lines()) return 0;
+    const int64_t end = n < lines() ? line_start[std::size_t(n)] : size;
+    return end - line_start[std::size_t(n - 1)];
+  }
 
   std::string bytes;  // empty for zeros()
   int64_t size;
@@ -172,7 +175,12 @@ inline std::string check_viewer(const Viewer& s, const DocumentModel& doc, const
     if (i > 1 && s.window.line_starts[i] < s.window.line_starts[i - 1])
       return say("entries fall", i, s.window.line_starts[i]);
   }
-  if (s.top_index < 1 || s.top_index > std::max<int>(1, s.window.complete_lines))
+  // The top is one of the window's complete lines, or, at the document's start, a long line
+  // that starts at offset 1 (no window can start before it but the first).
+  const bool long_second_line = s.window.window_start == 0 && s.top_index == 2 &&
+                                s.window.complete_lines == 1 && s.window.line_starts[2] == 1;
+  if (s.top_index < 1 ||
+      (s.top_index > std::max<int>(1, s.window.complete_lines) && !long_second_line))
     return say("top index outside the complete lines", s.top_index, s.window.complete_lines);
   if (s.column_offset != column_offset) return say("column offset", s.column_offset, column_offset);
   if (s.top_line_number < 1 || s.top_line_number > doc.lines())
@@ -192,7 +200,7 @@ inline std::string check_viewer(const Viewer& s, const DocumentModel& doc, const
         expected < s.window.window_start && s.window.window_start < top && top < next;
     if (expected != top && !rest_of_joined_line)
       return say("line number does not name the top line", s.top_line_number, top);
-    if (s.window.total_lines != 0 && s.window.total_lines != doc.line_count)
+    if (s.window.lines_counted && s.window.total_lines != doc.line_count)
       return say("total lines", s.window.total_lines, doc.line_count);
   }
 
@@ -257,6 +265,46 @@ inline std::string check_viewer(const Viewer& s, const DocumentModel& doc, const
   return "";
 }
 
+inline int64_t top_offset(const Viewer& s) {
+  return int64_t{s.window.window_start} + s.window.line_starts[s.top_index];
+}
+
+// What one key did to the top line: moved it its way whenever a line lay there, reading a few
+// windows, and a line longer than the window step at most once (back: the new top line and the
+// line before it as far as its last line feed, which decides where the new top line starts).
+// The top's offsets say whether Up moved: from the rest of a joined line (a window that starts
+// inside it) Up may go to that line's own start, which has the same number.
+inline std::string check_move(const DocumentModel& doc, const KeyText& key, int64_t before,
+                              int64_t after, int64_t before_offset, int64_t after_offset,
+                              int64_t read, int64_t document_size) {
+  auto say = [&](const std::string& what) {
+    return what + " (line " + std::to_string(before) + " to " + std::to_string(after) + ", " +
+           std::to_string(read) + " bytes read)";
+  };
+  if (key.size() != 2 || key[0] != '\0') return "";
+  const auto code = static_cast<unsigned char>(key[1]);
+  if ((code == scan_code_of(Command::line_up) || code == scan_code_of(Command::page_up)) &&
+      before_offset > 0 && (after > before || after_offset >= before_offset))
+    return say("Up or PgUp left the top line");
+  if ((code == scan_code_of(Command::line_down) || code == scan_code_of(Command::page_down)) &&
+      before < doc.line_count && after <= before)
+    return say("Down or PgDn left the top line");
+  constexpr int64_t key_bound = 6 * int64_t{window_size};
+  if (code == scan_code_of(Command::end)) {
+    if (read > 2 * document_size + key_bound) return say("End read too much");
+    return "";
+  }
+  auto long_line = [&](int64_t n) {
+    const int64_t length = doc.line_length(n);
+    return length > window_step ? length : 0;
+  };
+  int64_t crossed = long_line(before);
+  if (long_line(after) > 0) crossed += long_line(after) + doc.line_length(after - 1);
+  if (read > key_bound + (crossed > 0 ? crossed + Window::counting_piece : 0))
+    return say("a key read too much");
+  return "";
+}
+
 // One run of the viewer on ZIRUDA.TXT in the current directory with `keys`, checking after
 // every drawing; `before_key(n, state, screen)`, when given, runs before key n (from 0) is
 // taken, after the checks. `problem` is "" or the first failed check, with the number of keys taken
@@ -279,13 +327,24 @@ inline RunResult run_checked(
   Screen frame;
   int column_offset = 0;
   long waits = 0;
+  int64_t number_before = 0;
+  int64_t offset_before = 0;
+  int64_t read_before = 0;
   device.before_wait = [&](const Screen& screen) {
+    const Viewer& viewer = *program.viewer;
     if (waits == 0) frame = screen;
     if (waits > 0) column_offset = next_column_offset(column_offset, keys[std::size_t(waits - 1)]);
     if (result.problem.empty()) {
-      std::string problem = check_viewer(*program.viewer, doc, screen, frame, column_offset);
+      std::string problem = check_viewer(viewer, doc, screen, frame, column_offset);
+      if (problem.empty() && waits > 0 && doc.exact())
+        problem = check_move(doc, keys[std::size_t(waits - 1)], number_before,
+                             viewer.top_line_number, offset_before, top_offset(viewer),
+                             viewer.window.bytes_read - read_before, viewer.window.document_size());
       if (!problem.empty()) result.problem = problem + " after " + std::to_string(waits) + " keys";
     }
+    number_before = viewer.top_line_number;
+    offset_before = top_offset(viewer);
+    read_before = viewer.window.bytes_read;
     if (before_key) before_key(waits, *program.viewer, screen);
     ++waits;
   };

@@ -1,6 +1,9 @@
 #include "support/document_fixture.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 #include "viewer/attribute_sets.h"
@@ -9,6 +12,19 @@ namespace ziruda::test {
 
 DocumentViewer::DocumentViewer(std::string_view bytes) {
   file_ = dir.write("ZIRUDA.TXT", bytes);
+  open();
+}
+
+DocumentViewer::DocumentViewer(const SparseDocument& document) {
+  file_ = dir.write("ZIRUDA.TXT", document.head);
+  if (::truncate(file_.c_str(), static_cast<off_t>(document.size() - std::ssize(document.tail))) !=
+      0)
+    throw std::runtime_error("cannot extend " + file_);
+  std::ofstream(file_, std::ios::binary | std::ios::app) << document.tail;
+  open();
+}
+
+void DocumentViewer::open() {
   OpenOutcome opened = DocumentFile::open(file_);
   if (!opened.file) throw std::runtime_error("cannot open " + file_);
   document_ = std::make_unique<DocumentFile>(std::move(*opened.file));

@@ -26,9 +26,19 @@ inline const KeyText up = key_text_of(Command::line_up), down = key_text_of(Comm
                      ctrl_left = key_text_of(Command::ten_left),
                      ctrl_right = key_text_of(Command::ten_right);
 
+// A document too large to hold: `head`, then `hole` NUL bytes that the file system keeps as a
+// hole (they cost no disk), then `tail`.
+struct SparseDocument {
+  std::string head;
+  int64_t hole = 0;
+  std::string tail;
+  int64_t size() const { return static_cast<int64_t>(head.size()) + hole + std::ssize(tail); }
+};
+
 class DocumentViewer {
  public:
   explicit DocumentViewer(std::string_view bytes);
+  explicit DocumentViewer(const SparseDocument& document);
   ~DocumentViewer();
   DocumentViewer(const DocumentViewer&) = delete;
   DocumentViewer& operator=(const DocumentViewer&) = delete;
@@ -49,6 +59,8 @@ class DocumentViewer {
   Console console{device};
 
  private:
+  void open();
+
   std::string file_;
   std::unique_ptr<DocumentFile> document_;
   std::unique_ptr<Window> window_;

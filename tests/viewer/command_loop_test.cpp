@@ -3,6 +3,8 @@
 
 #include "document/window.h"
 #include "support/document_fixture.h"
+#include "support/temp_dir.h"
+#include "viewer/attribute_sets.h"
 #include "viewer/viewer.h"
 
 namespace ziruda {
@@ -259,6 +261,43 @@ TEST(CommandLoop, ALongSessionGrowsNoStack) {
   for (int i = 0; i < 200000; ++i) v.device.queue_key(i % 2 ? up : down);
   EXPECT_THROW(v.viewer().run(Step::read_window), ScriptExhausted);
   EXPECT_EQ(v.viewer().top_line_number, 1);
+}
+
+// A device whose Ctrl+C comes once the window has read `after_reads` pieces: in the middle of the
+// first End's counting pass.
+class BreakDuringTheCount : public ScriptedDevice {
+ public:
+  const Window* window = nullptr;
+  int64_t after_reads = 0;
+  bool break_requested() override {
+    return ScriptedDevice::break_requested() ||
+           (window != nullptr && window->document_reads > after_reads);
+  }
+};
+
+TEST(CommandLoop, CtrlCStopsTheCountingPassAtItsNextPiece) {
+  const std::string text = test::numbered_lines(400000);  // about 5 MB: 40 pieces to count
+  test::TempDir dir;
+  OpenOutcome opened = DocumentFile::open(dir.write("ZIRUDA.TXT", text));
+  ASSERT_TRUE(opened.file);
+  BreakDuringTheCount device;
+  Console console(device);
+  Window window(*opened.file);
+  Viewer viewer(console, window, ColourScheme::colour, colour_attribute_set, "ZIRUDA.TXT");
+  for (Step step = Step::read_window; step != Step::command_loop;) step = viewer.take_step(step);
+  device.window = &window;
+  device.after_reads = window.document_reads + 3;
+  device.queue_key(test::end);
+  int status = -1;
+  try {
+    viewer.run(Step::command_loop);
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, exit_status::interrupted);
+  EXPECT_EQ(device.finished_status(), exit_status::interrupted);
+  EXPECT_EQ(window.document_reads, device.after_reads + 1) << "stopped at the next piece";
+  EXPECT_EQ(window.total_lines, 0) << "the count was left unfinished";
 }
 
 }  // namespace
