@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "document/window_buffer.h"
 #include "base/platform.h"
+#include "document/window_buffer.h"
 #include "support/lease_probe.h"
 #include "support/temp_dir.h"
 #if ZIRUDA_HAVE_FLOCK

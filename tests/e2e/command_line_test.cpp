@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
 #include "base/platform.h"
+#include "console/cp437.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
