@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "support/pty_harness.h"
@@ -97,6 +98,10 @@ TEST_F(AlternateScreen, EveryWayOutGivesTheShellItsScreenBack) {
       {"SIGQUIT", [](PtyProgram& p) { p.kill(SIGQUIT); }, "killed by signal 3"},
   };
   for (const Case& c : cases) {
+#ifdef ZIRUDA_EMULATOR
+    // qemu-user reports a core-dumping signal of its program on the terminal itself.
+    if (std::string_view(c.what) == "SIGQUIT") continue;
+#endif
     PtyProgram p(options());
     const ShellScreen shell = start_after_shell(p);
     wait_ready(p);
@@ -268,6 +273,15 @@ class Tmux {
   std::string socket_;
 };
 
+// The viewer as a shell starts it: under the emulator that runs a cross build's tests.
+std::string viewer_command() {
+#ifdef ZIRUDA_EMULATOR
+  return std::string(ZIRUDA_EMULATOR) + " " + ZIRUDA_BINARY;
+#else
+  return ZIRUDA_BINARY;
+#endif
+}
+
 bool tmux_installed() {
   return std::system("tmux -V >/dev/null 2>&1") == 0;
 }
@@ -286,7 +300,7 @@ TEST_F(AlternateScreen, InTmuxPagingAddsNothingToThePanesHistory) {
     SCOPED_TRACE(c.what);
     // The viewer in a shell, the pane kept for a while after it.
     Tmux tmux("cd " + Tmux::quoted(dir.path()) + " && " + c.environment +
-              "TERM=tmux-256color LC_ALL=C.UTF-8 " + ZIRUDA_BINARY + "; sleep 30");
+              "TERM=tmux-256color LC_ALL=C.UTF-8 " + viewer_command() + "; sleep 30");
     ASSERT_TRUE(tmux.wait_for([&] { return tmux.pane().find("Line:") != std::string::npos; }))
         << tmux.pane();
     EXPECT_EQ(tmux.history_size(), 0);
