@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "support/manual_folder.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -58,22 +59,7 @@ void expect_shell_screen_back(const PtyProgram& p, const ShellScreen& shell, con
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now())) << what;
 }
 
-struct AlternateScreen : ::testing::Test {
-  TempDir dir;
-  AlternateScreen() { dir.write("ZIRUDA.TXT", shipped_document()); }
-
-  PtyOptions options() const {
-    PtyOptions o;
-    o.directory = dir.path();
-    return o;
-  }
-  // In raw mode, its first frame drawn, waiting for a key.
-  static void wait_ready(PtyProgram& p) {
-    p.wait_for_raw_mode();
-    p.wait_until([&] { return p.row_text(1).find("Line:") != std::string::npos; },
-                 PtyProgram::default_deadline, "the first frame");
-    p.settle();
-  }
+struct AlternateScreen : ManualFolder {
   // The first frame came on the alternate screen, after the cursor keys were set to normal.
   static void expect_entered_first(const PtyProgram& p) {
     const std::string& out = p.output();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "support/manual_folder.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -17,20 +18,11 @@ using Clock = std::chrono::steady_clock;
 constexpr double ticks_per_second = 18.2;
 constexpr double refusal_ticks = 2;  // the tone of a key that is no command
 
-struct EndOfARun : ::testing::Test {
-  TempDir dir;
-  EndOfARun() { dir.write("ZIRUDA.TXT", shipped_document()); }
+struct EndOfARun : ManualFolder {
   PtyOptions options(bool kitty = false) const {
-    PtyOptions o;
-    o.directory = dir.path();
+    PtyOptions o = ManualFolder::options();
     o.kitty_keyboard = kitty;
     return o;
-  }
-  static void wait_ready(PtyProgram& p) {
-    p.wait_for_raw_mode();
-    p.wait_until([&] { return p.row_text(1).find("Line:") != std::string::npos; },
-                 PtyProgram::default_deadline, "the frame");
-    p.settle();
   }
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "support/manual_folder.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -16,21 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct WayOut : ::testing::Test {
-  TempDir dir;
-  WayOut() { dir.write("ZIRUDA.TXT", shipped_document()); }
-  PtyOptions options() const {
-    PtyOptions o;
-    o.directory = dir.path();
-    return o;
-  }
-  static void wait_ready(PtyProgram& p) {
-    p.wait_for_raw_mode();
-    p.wait_until([&] { return p.row_text(1).find("Line:") != std::string::npos; },
-                 PtyProgram::default_deadline, "the frame");
-    p.settle();
-  }
-};
+using WayOut = ManualFolder;
 
 char process_state(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
