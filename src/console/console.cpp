@@ -5,18 +5,16 @@
 
 namespace ziruda {
 
-namespace {
-
-bool tone_valid(int hz, double ticks) {
-  return hz >= 37 && hz <= 32767 && ticks >= 0 && ticks <= 65535;
-}
-
-}  // namespace
-
 void Console::check(const Site& site) {
   const int fault = device_.fault_before_operation();
-  if (device_.break_requested()) stop_at_break();
+  check_break();
   if (fault != 0) raise_error(fault, site);
+}
+
+void Console::check_tone(int hz, double ticks, const Site& site) {
+  check(site);
+  if (hz < 37 || hz > 32767 || ticks < 0 || ticks > 65535)
+    raise_error(error_no::out_of_range, site);
 }
 
 void Console::stop_at_break() {
@@ -150,16 +148,13 @@ void Console::beep(const Site& site) {
 }
 
 void Console::sound(int hz, double ticks, const Site& site) {
-  check(site);
-  if (!tone_valid(hz, ticks)) raise_error(error_no::out_of_range, site);
+  check_tone(hz, ticks, site);
   device_.queue_tone(hz, ticks);
 }
 
 void Console::sound_if_soon(int hz, double ticks, const Site& site) {
-  check(site);
-  if (!tone_valid(hz, ticks)) raise_error(error_no::out_of_range, site);
-  if (device_.queued_tone_ticks() > max_tone_wait) return;
-  device_.queue_tone(hz, ticks);
+  check_tone(hz, ticks, site);
+  if (device_.queued_tone_ticks() <= max_tone_wait) device_.queue_tone(hz, ticks);
 }
 
 DisplayReport Console::read_display(const Site& site) {

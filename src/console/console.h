@@ -80,6 +80,8 @@ class Console {
 
  private:
   void check(const Site& site);  // Ctrl+Break and injected faults, before every operation
+  // check, then a frequency 37..32767 Hz and a duration 0..65535 ticks, else 5.
+  void check_tone(int hz, double ticks, const Site& site);
   void put_byte(uint8_t byte);
   bool print_bytes(std::string_view text);  // true when it ended on a wrap to the next row
   void new_line();

@@ -31,7 +31,6 @@ struct DisplayReport {
     no_term,      // TERM unset, empty or "dumb": nothing says how to drive the terminal
     too_small,    // fewer rows than the page, or fewer than 40 columns
   };
-  Problem problem = Problem::none;
   // The terminal's size in cells (0 when there is no terminal to measure).
   int rows = screen_rows, columns = screen_columns;
   bool colour = true;  // false: NO_COLOR is set, or the terminal has fewer than 8 colours
@@ -39,6 +38,26 @@ struct DisplayReport {
   // end (a terminal narrower than the page counts too: it is refused as a 40-column one).
   DisplayCause cause;
   bool operator==(const DisplayReport&) const = default;
+
+  // What the cause comes to: a terminal of 40 to 79 columns is usable (in 40 columns).
+  Problem problem() const {
+    switch (cause.problem) {
+      case DisplayProblem::none:
+        return Problem::none;
+      case DisplayProblem::input_not_terminal:
+      case DisplayProblem::output_not_terminal:
+      case DisplayProblem::neither_terminal:
+      case DisplayProblem::no_controlling_terminal:
+        return Problem::no_terminal;
+      case DisplayProblem::term_unset:
+      case DisplayProblem::term_empty:
+      case DisplayProblem::term_dumb:
+        return Problem::no_term;
+      case DisplayProblem::too_small:
+        break;
+    }
+    return rows < screen_rows || columns < 40 ? Problem::too_small : Problem::none;
+  }
 };
 
 // Thrown by a device whose terminal has gone away (hangup, closed terminal): nothing can be

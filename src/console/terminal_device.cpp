@@ -96,15 +96,12 @@ TerminalDevice::TerminalDevice() {
   profile_ = profile_of(environment, std::nullopt);
   tty_ = Tty::open();
   if (!tty_) {  // no terminal: the refusal goes out as plain text
-    report_ = {DisplayReport::Problem::no_terminal, 0, 0, false, cause_without_terminal()};
+    report_ = {0, 0, false, cause_without_terminal()};
     return;
   }
   if (!names_a_terminal(environment.term)) {
     tty_.reset();
-    const DisplayProblem why = std::getenv("TERM") == nullptr ? DisplayProblem::term_unset
-                               : environment.term.empty()     ? DisplayProblem::term_empty
-                                                              : DisplayProblem::term_dumb;
-    report_ = {DisplayReport::Problem::no_term, 0, 0, false, {why}};
+    report_ = {0, 0, false, {term_problem(environment)}};
     return;
   }
   profile_ = profile_of(environment, describe_terminal(environment.term.c_str(), tty_->fd()));
@@ -122,12 +119,11 @@ void TerminalDevice::set_up() {
   const DisplayCause cause = rows < screen_rows || cols < screen_columns
                                  ? DisplayCause{DisplayProblem::too_small, rows, cols}
                                  : DisplayCause{};
-  if (rows < screen_rows || cols < 40) {
+  report_ = {rows, cols, colour, cause};
+  if (report_.problem() != DisplayReport::Problem::none) {
     tty_.reset();
-    report_ = {DisplayReport::Problem::too_small, rows, cols, colour, cause};
     return;
   }
-  report_ = {DisplayReport::Problem::none, rows, cols, colour, cause};
   columns_ = cols < screen_columns ? 40 : screen_columns;
 
   WriterOptions options;

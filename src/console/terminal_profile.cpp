@@ -42,15 +42,6 @@ const Family& family_of(std::string_view term) {
   return any_other_family;
 }
 
-// Where the C library cannot load the user's locale (not installed, or made for another C
-// library than a static viewer's), the locale's name still tells.
-bool speaks_utf8(const TerminalEnvironment& env) {
-  if (env.locale_utf8) return *env.locale_utf8;
-  std::string lower(env.locale_name);
-  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-}
-
 ColourDepth colours_of(const TerminalEnvironment& env, int described_colours) {
   if (env.no_color || described_colours < 8) return ColourDepth::mono;
   // 24-bit colour is announced only here (and often lost over ssh, sudo and inside tmux).
@@ -64,6 +55,21 @@ std::string environment_value(const char* name) {
 }
 
 }  // namespace
+
+// Where the C library cannot load the user's locale (not installed, or made for another C
+// library than a static viewer's), the locale's name still tells.
+bool speaks_utf8(const TerminalEnvironment& env) {
+  if (env.locale_utf8) return *env.locale_utf8;
+  std::string lower(env.locale_name);
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+DisplayProblem term_problem(const TerminalEnvironment& env) {
+  return !env.term_set      ? DisplayProblem::term_unset
+         : env.term.empty() ? DisplayProblem::term_empty
+                            : DisplayProblem::term_dumb;
+}
 
 bool names_a_terminal(std::string_view term) {
   return !term.empty() && term != "dumb";
@@ -131,6 +137,7 @@ std::string restore_bytes(std::string_view leave_alternate_screen, bool keyboard
 TerminalEnvironment read_terminal_environment() {
   TerminalEnvironment env;
   env.term = environment_value("TERM");
+  env.term_set = std::getenv("TERM") != nullptr;
   env.no_color = !environment_value("NO_COLOR").empty();
   env.colorterm = environment_value("COLORTERM");
   env.alternate_screen = environment_value("ZIRUDA_NO_ALTSCREEN").empty();

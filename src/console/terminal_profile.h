@@ -28,6 +28,7 @@ enum class ToneMethod {
 // What the environment says of the terminal, read once.
 struct TerminalEnvironment {
   std::string term;       // TERM ("" when unset)
+  bool term_set = false;  // TERM is set, if empty
   bool no_color = false;  // NO_COLOR is set and not empty
   std::string colorterm;  // COLORTERM
   // The alternate screen may be used: ZIRUDA_NO_ALTSCREEN is unset or empty.
@@ -89,6 +90,11 @@ std::string restore_bytes(std::string_view leave_alternate_screen, bool keyboard
                           bool tone_escapes_sent);
 
 // The environment as this process has it. Sets the C library's character type locale from it.
+// Does the user's terminal take UTF-8, as the locale tells (the same answer the profile has)?
+bool speaks_utf8(const TerminalEnvironment& environment);
+// Why TERM does not name a terminal (names_a_terminal is false): unset, empty or dumb.
+DisplayProblem term_problem(const TerminalEnvironment& environment);
+
 TerminalEnvironment read_terminal_environment();
 
 }  // namespace ziruda

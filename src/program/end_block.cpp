@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "console/terminal_profile.h"
 #include "document/verify.h"
 #include "program/quote.h"
 #include "reporting/error_handler.h"
@@ -53,7 +54,7 @@ std::vector<std::string> end_block_of(EndFacts facts, const Options& options) {
   facts.document.preview = options.preview.has_value();
   facts.document.folder = current_folder();
   facts.document.expected_size = expected_document_size;
-  facts.document.utf8 = locale_is_utf8();
+  facts.document.utf8 = speaks_utf8(read_terminal_environment());
   return end_block(facts);
 }
 

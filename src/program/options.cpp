@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/errors.h"
+#include "console/terminal_profile.h"
 #include "program/manual_location.h"
 #include "program/quote.h"
 
@@ -90,7 +91,7 @@ Options parse_options(const std::vector<std::string>& arguments, bool utf8) {
 Options parse_options(int argc, const char* const* argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  return parse_options(arguments, locale_is_utf8());
+  return parse_options(arguments, speaks_utf8(read_terminal_environment()));
 }
 
 std::string usage_error_text(const std::string& error) {
@@ -121,7 +122,7 @@ std::string help_text(const std::string& manual) {
         "The manual is installed beside the program, as bin/ZIRUDA.TXT under the\n"
         "installation prefix; in the source tree it is doc/ZIRUDA.TXT.\n";
   } else {
-    const bool utf8 = locale_is_utf8();
+    const bool utf8 = speaks_utf8(read_terminal_environment());
     const std::string folder = manual.substr(0, manual.find_last_of('/'));
     text += "The manual is installed beside the program: " + quoted(manual, utf8) +
             "\n"

@@ -1,7 +1,6 @@
 #include "program/quote.h"
 
 #include <cctype>
-#include <cstdlib>
 
 #include "console/cp437.h"
 
@@ -64,17 +63,6 @@ std::string quoted(std::string_view text, bool utf8) {
   }
   close();
   return out;
-}
-
-bool locale_is_utf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    std::string lower(value);
-    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-  }
-  return false;
 }
 
 }  // namespace ziruda

@@ -13,8 +13,4 @@ namespace ziruda {
 // 'a'$'\012''b', "" gives ''.
 std::string quoted(std::string_view text, bool utf8);
 
-// Does the user's terminal take UTF-8? The locale's name tells: the first of LC_ALL, LC_CTYPE
-// and LANG that is set.
-bool locale_is_utf8();
-
 }  // namespace ziruda

@@ -112,23 +112,27 @@ INSTANTIATE_TEST_SUITE_P(
       return "mode" + std::to_string(info.param.mode);
     });
 
-using Problem = DisplayReport::Problem;
+constexpr DisplayProblem too_small = DisplayProblem::too_small;
 
 TEST(DisplayMode, EachReportStandsForItsMode) {
   struct Case {
     DisplayReport report;
     int mode;
   } cases[] = {
-      {{Problem::none, 25, 80, true, {}}, 3},         {{Problem::none, 60, 200, true, {}}, 3},
-      {{Problem::none, 25, 80, false, {}}, 7},        {{Problem::none, 25, 79, true, {}}, 1},
-      {{Problem::none, 25, 40, false, {}}, 1},  // narrow comes before monochrome
-      {{Problem::no_terminal, 0, 0, false, {}}, 255}, {{Problem::no_term, 0, 0, true, {}}, 255},
-      {{Problem::too_small, 24, 80, true, {}}, 255},  {{Problem::too_small, 25, 39, true, {}}, 255},
+      {{25, 80, true, {}}, 3},
+      {{60, 200, true, {}}, 3},
+      {{25, 80, false, {}}, 7},
+      {{25, 79, true, {too_small, 25, 79}}, 1},
+      {{25, 40, false, {too_small, 25, 40}}, 1},  // narrow comes before monochrome
+      {{0, 0, false, {DisplayProblem::neither_terminal}}, 255},
+      {{0, 0, true, {DisplayProblem::term_unset}}, 255},
+      {{24, 80, true, {too_small, 24, 80}}, 255},
+      {{25, 39, true, {too_small, 25, 39}}, 255},
   };
   for (const Case& c : cases)
     EXPECT_EQ(display_mode_of(c.report), c.mode)
-        << "problem " << int(c.report.problem) << ", " << c.report.rows << " x " << c.report.columns
-        << (c.report.colour ? " colour" : " monochrome");
+        << "problem " << int(c.report.problem()) << ", " << c.report.rows << " x "
+        << c.report.columns << (c.report.colour ? " colour" : " monochrome");
 }
 
 // The whole program on a display the device reports: a refused one never looks at the document.
@@ -138,10 +142,16 @@ TEST(DisplayMode, ARefusedDisplayEndsTheProgramWithItsMessage) {
     int row, first_column;
     const char* message;
   } cases[] = {
-      {{Problem::none, 25, 60, true, {}}, 12, 1, " You are in a 40-column video mode! "},
-      {{Problem::no_terminal, 0, 0, false, {}}, 11, 21, " You are in an unsupported video mode! "},
-      {{Problem::no_term, 0, 0, true, {}}, 11, 21, " You are in an unsupported video mode! "},
-      {{Problem::too_small, 24, 80, true, {}}, 11, 21, " You are in an unsupported video mode! "},
+      {{25, 60, true, {too_small, 25, 60}}, 12, 1, " You are in a 40-column video mode! "},
+      {{0, 0, false, {DisplayProblem::output_not_terminal}},
+       11,
+       21,
+       " You are in an unsupported video mode! "},
+      {{0, 0, true, {DisplayProblem::term_dumb}},
+       11,
+       21,
+       " You are in an unsupported video mode! "},
+      {{24, 80, true, {too_small, 24, 80}}, 11, 21, " You are in an unsupported video mode! "},
   };
   test::TempDir empty;
   empty.enter();
