@@ -1,6 +1,5 @@
 #include "program/display_check.h"
 
-#include "program/display_mode.h"
 #include "reporting/centred.h"
 
 namespace ziruda {
@@ -41,10 +40,6 @@ std::string_view refusal_message(ModeKind kind) {
     default:
       return " You are in an unsupported video mode! ";
   }
-}
-
-Display check_display_mode(Console& con) {
-  return check_display_mode(con, display_mode_of(con.read_display()));
 }
 
 Display check_display_mode(Console& con, int mode) {

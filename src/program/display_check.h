@@ -34,7 +34,5 @@ struct Display {
 // Returns only for modes 2, 3 and 7; refuses every other mode with its message and ends the
 // program. The console's text width follows the mode.
 Display check_display_mode(Console& console, int mode);
-// The same for the mode of the display the console reports.
-Display check_display_mode(Console& console);
 
 }  // namespace ziruda

@@ -50,31 +50,38 @@ bool Viewer::top_follows_line_feed() const {
   return window.window_buffer[static_cast<std::size_t>(before)] == line_feed;
 }
 
+std::optional<Step> Viewer::reread_at_top(Window::Found& found) {
+  window.load_around(top_offset);
+  const int64_t before = int64_t{top_line_number} - line_delta;
+  found = window.find_line(top_offset, before, line_delta);
+  if (line_delta != 0 && progress_blocked(found)) {
+    if (line_delta < 0) return jump_back(before);
+    // The window step gained no line: the window ends inside a line longer than the step.
+    const int64_t top_now = found.index - line_delta;
+    if (top_now > window.complete_lines) return jump_forward(before);
+    const int64_t wanted = std::min<int64_t>(found.index, window.complete_lines + 1);
+    return move_to_line(window.window_start + window.line_starts.at(to_i16(wanted)),
+                        before + (wanted - top_now));
+  }
+  if (line_delta < 0 && !window.window_at_end && found.index > window.last_page_top() &&
+      found.index >= 1 && found.index <= window.complete_lines + 1) {
+    // Going back into a window that ends inside a long line: a page from the line asked for
+    // would run into that line, so the window moves to the line asked for.
+    return move_to_line(window.window_start + window.line_starts.at(to_i16(found.index)),
+                        found.number);
+  }
+  return std::nullopt;
+}
+
 Step Viewer::read_window() {
   int64_t index = 1;
   int64_t number = top_line_number;
   switch (reposition_mode) {
     case Reposition::keep: {
-      window.load_around(top_offset);
-      const int64_t before = int64_t{top_line_number} - line_delta;
-      const Window::Found found = window.find_line(top_offset, before, line_delta);
+      Window::Found found{};
+      if (const std::optional<Step> moved = reread_at_top(found)) return *moved;
       index = found.index;
       number = found.number;
-      if (line_delta != 0 && progress_blocked(found)) {
-        if (line_delta < 0) return jump_back(before);
-        // The window step gained no line: the window ends inside a line longer than the step.
-        const int64_t top_now = found.index - line_delta;
-        if (top_now > window.complete_lines) return jump_forward(before);
-        const int64_t wanted = std::min<int64_t>(found.index, window.complete_lines + 1);
-        return move_to_line(window.window_start + window.line_starts.at(to_i16(wanted)),
-                            before + (wanted - top_now));
-      }
-      if (line_delta < 0 && !window.window_at_end && index > window.last_page_top() && index >= 1 &&
-          index <= window.complete_lines + 1) {
-        // Going back into a window that ends inside a long line: a page from the line asked for
-        // would run into that line, so the window moves to the line asked for.
-        return move_to_line(window.window_start + window.line_starts.at(to_i16(index)), number);
-      }
       break;
     }
     case Reposition::start:

@@ -6,6 +6,7 @@
 // another in a single loop, so a long session of keys grows no stack.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -101,6 +102,10 @@ class Viewer {
   Step jump_back(int64_t number);
   bool top_follows_line_feed() const;
   bool progress_blocked(const Window::Found& found) const;
+  // read_window with the top kept: the window loaded around the top line and the line asked
+  // for found in it (`found`), or, where a line longer than the window step is in the way, the
+  // step that moves to a line instead.
+  std::optional<Step> reread_at_top(Window::Found& found);
   [[noreturn]] void leave();
 };
 

@@ -17,6 +17,7 @@
 #include "document/document_file.h"
 #include "document/window.h"
 #include "program/display_check.h"
+#include "program/display_mode.h"
 #include "program/startup.h"
 #include "viewer/attribute_sets.h"
 #include "viewer/frame.h"
@@ -92,7 +93,7 @@ class CheckingDevice : public ScriptedDevice {
 struct UnverifiedStart {
   // False when the document could not be opened.
   bool start(Console& console, const std::string& name = "ZIRUDA.TXT") {
-    const Display display = check_display_mode(console);
+    const Display display = check_display_mode(console, display_mode_of(console.read_display()));
     const AttributeSet& set = display.video_mode == 7 ? mono_attribute_set : colour_attribute_set;
     OpenOutcome opened = DocumentFile::open(name);
     if (!opened.file) return false;
