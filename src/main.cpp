@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   if (const auto answer = ziruda::answer_without_viewer(options)) {
     std::fputs(answer->out.c_str(), stdout);
     std::fputs(answer->err.c_str(), stderr);
-    return answer->status;
+    return ziruda::shell_status(answer->status);
   }
   ziruda::EndFacts facts;
   {
@@ -23,5 +23,5 @@ int main(int argc, char** argv) {
   }
   // The terminal is given back: what stays to be read goes to standard error.
   ziruda::write_end_block(facts, options);
-  return facts.status;
+  return ziruda::shell_status(facts.status);
 }

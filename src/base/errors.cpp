@@ -6,7 +6,7 @@ namespace ziruda {
 
 namespace {
 
-// Every source file is a module with a number of its own: the subsystem's number times 100
+// Every source file is a module with a number of its own: its folder's number times 100
 // plus the file's number in its folder. The numbers are fixed: a new file gets the next free
 // number and no file's number ever changes, so that reports from older builds stay readable
 // (a file that moved to another folder keeps its number). doc/error-report.md lists them for
@@ -114,8 +114,8 @@ constexpr Module modules[] = {
 constexpr struct {
   std::string_view folder;
   uint32_t number;
-} subsystems[] = {{"program", 1},   {"document", 2}, {"viewer", 3},
-                  {"reporting", 4}, {"console", 5},  {"base", 7}};
+} folders[] = {{"program", 1},   {"document", 2}, {"viewer", 3},
+               {"reporting", 4}, {"console", 5},  {"base", 7}};
 
 // The last `parts` components of a path ("viewer/render.cpp" for parts 2).
 std::string_view tail_of(std::string_view path, int parts) {
@@ -133,16 +133,16 @@ std::string_view tail_of(std::string_view path, int parts) {
 
 uint32_t module_of(std::string_view file) {
   // Only the file's own folder and name count: a checkout under a folder named like a
-  // subsystem (say /home/me/reporting/ziruda) must not change the numbers.
+  // folder of src/ (say /home/me/reporting/ziruda) must not change the numbers.
   const std::string_view folder_and_name = tail_of(file, 2);
   const std::string_view name = tail_of(file, 1);
   for (const Module& m : modules)
     if (m.file == folder_and_name || m.file == name) return m.number;
-  // A file not yet numbered still names its subsystem.
+  // A file not yet numbered still names its folder.
   const std::size_t slash = file.find_last_of('/');
   const std::string_view folder =
       slash == std::string_view::npos ? std::string_view{} : tail_of(file.substr(0, slash), 1);
-  for (const auto& sub : subsystems)
+  for (const auto& sub : folders)
     if (folder == sub.folder) return sub.number * 100;
   return 600;
 }

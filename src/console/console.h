@@ -73,7 +73,7 @@ class Console {
   // Waits for queued tones, leaves the screen as it is, shows the cursor at the print position
   // and ends the program with `status`; `error` is the raised error that ends it, if one does.
   // Never returns. Ctrl+Break during the wait ends it at once, as Ctrl+Break does.
-  [[noreturn]] void end(int status, const std::optional<RaisedError>& error = std::nullopt);
+  [[noreturn]] void end(ExitStatus status, const std::optional<RaisedError>& error = std::nullopt);
   // The console's own report of an error that no handler takes: "Error N at L" on a new line in
   // light grey on black, then the end with status 70.
   [[noreturn]] void short_report(const RaisedError& error);

@@ -102,7 +102,7 @@ class Device {
 
   // The last call: show `screen` as the program leaves it, with the cursor visible at its
   // position, and give the terminal back as it was found.
-  virtual void finish(const Screen& screen, int status) = 0;
+  virtual void finish(const Screen& screen, ExitStatus status) = 0;
 };
 
 }  // namespace ziruda

@@ -42,7 +42,7 @@ int ScriptedDevice::fault_before_operation() {
   return 0;
 }
 
-void ScriptedDevice::finish(const Screen& screen, int status) {
+void ScriptedDevice::finish(const Screen& screen, ExitStatus status) {
   shown_ = screen;
   finished_ = status;
   finished_at_ = now_;

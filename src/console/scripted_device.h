@@ -48,7 +48,7 @@ class ScriptedDevice : public Device {
   // The screen as last presented (or as the program left it at the end).
   const Screen& shown() const { return shown_; }
   bool finished() const { return finished_.has_value(); }
-  int finished_status() const { return finished_.value_or(-1); }
+  std::optional<ExitStatus> finished_status() const { return finished_; }
   double finished_at() const { return finished_at_; }
   std::size_t keys_left() const { return script_.size() + pending_.size(); }
   std::size_t pending_keys() const { return pending_.size(); }
@@ -67,7 +67,7 @@ class ScriptedDevice : public Device {
   void wait_for_tones() override;
   bool break_requested() override { return break_; }
   int fault_before_operation() override;
-  void finish(const Screen& screen, int status) override;
+  void finish(const Screen& screen, ExitStatus status) override;
 
   // Virtual time one wait for a key takes, in ticks.
   double key_interval = 1.0;
@@ -90,7 +90,7 @@ class ScriptedDevice : public Device {
   long break_at_ = -1;
   std::optional<double> break_tick_;
   bool break_ = false;
-  std::optional<int> finished_;
+  std::optional<ExitStatus> finished_;
   double finished_at_ = 0;
 };
 

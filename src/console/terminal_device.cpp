@@ -54,7 +54,7 @@ class TerminalDevice : public Device {
   double queued_tone_ticks() override;
   void wait_for_tones() override;
   bool break_requested() override;
-  void finish(const Screen& screen, int status) override;
+  void finish(const Screen& screen, ExitStatus status) override;
 
  private:
   bool drawing() const { return writer_.has_value(); }
@@ -375,7 +375,7 @@ void TerminalDevice::write_plain(const Screen& screen) {
   std::fflush(stdout);
 }
 
-void TerminalDevice::finish(const Screen& screen, int status) {
+void TerminalDevice::finish(const Screen& screen, ExitStatus status) {
   if (finished_) return;
   finished_ = true;
   if (!drawing()) {
@@ -386,7 +386,7 @@ void TerminalDevice::finish(const Screen& screen, int status) {
   const winsize ws = tty_->size();
   std::string last = writer_->last_frame(screen, ws.ws_row);
   // Ctrl+C cuts the viewer short where it stands: the shell's prompt goes below the page.
-  if (status == exit_status::interrupted && on_main_screen()) last += line_below_the_page();
+  if (status == ExitStatus::interrupted && on_main_screen()) last += line_below_the_page();
   const bool sent = tty_->write_all(last);
   tty_->restore(sent);
 }

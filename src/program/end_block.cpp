@@ -30,18 +30,18 @@ std::string current_folder() {
 
 std::vector<std::string> end_block(const EndFacts& f) {
   switch (f.status) {
-    case exit_status::refused_display:
+    case ExitStatus::refused_display:
       return {display_cause_line(f.display)};
-    case 99:
-    case 97:
+    case ExitStatus::document_missing:
+    case ExitStatus::document_altered:
       return {"ziruda: " + std::string(fatal_message(f.status)), document_cause_line(f.document)};
-    case error_no::drive_not_ready: {
+    case ExitStatus::drive_not_ready: {
       std::vector<std::string> lines = {"ziruda: " + std::string(fatal_message(f.status))};
       if (f.error)
         lines.push_back(error_cause_line(f.error->error_number, f.error->error_location, false));
       return lines;
     }
-    case exit_status::internal_error:
+    case ExitStatus::internal_error:
       if (!f.error) return {};  // the terminal went away: nothing to tell it
       return {"ziruda: " + trimmed(error_data_line(f.error->error_number, f.error->error_location)),
               error_cause_line(f.error->error_number, f.error->error_location, true)};

@@ -15,7 +15,7 @@
 namespace ziruda {
 
 struct EndFacts {
-  int status = 0;
+  ExitStatus status = ExitStatus::ok;
   DisplayCause display;
   DocumentFacts document;
   std::optional<RaisedError> error;  // the error whose report or fatal exit ended the program

@@ -158,11 +158,11 @@ std::optional<Answer> answer_without_viewer(const Options& options) {
     case Options::Action::view:
       return std::nullopt;
     case Options::Action::help:
-      return Answer{exit_status::ok, help_text(installed_manual()), ""};
+      return Answer{ExitStatus::ok, help_text(installed_manual()), ""};
     case Options::Action::version:
-      return Answer{exit_status::ok, version_text(), ""};
+      return Answer{ExitStatus::ok, version_text(), ""};
     case Options::Action::usage_error:
-      return Answer{exit_status::usage, "", usage_error_text(options.error)};
+      return Answer{ExitStatus::usage, "", usage_error_text(options.error)};
   }
   return std::nullopt;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
+
 namespace ziruda {
 
 struct Options {
@@ -30,7 +32,7 @@ std::string version_text();
 // What an action other than view answers, without the viewer: the status, and the texts for
 // standard output (help, version) and standard error (a usage error). Nothing for view.
 struct Answer {
-  int status;
+  ExitStatus status;
   std::string out, err;
 };
 std::optional<Answer> answer_without_viewer(const Options& options);

@@ -51,7 +51,7 @@ void Viewer::leave() {
   window.file().close();
   use_colours(console, colours::screen);
   console.clear_screen();
-  console.end(exit_status::ok);
+  console.end(ExitStatus::ok);
 }
 
 Step Viewer::go_home() {

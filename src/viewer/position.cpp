@@ -25,7 +25,7 @@ void show_marker(Console& console, int row, int column, bool shown, char marker)
 
 // The widest number: "%" and the ten digits of 2 147 483 647.
 constexpr int widest_number = 11;
-constexpr int number_positions = 6;  // of the picture "######"
+constexpr int number_positions = 6;  // a number up to six digits, right-aligned in them
 // Where the label starts with the widest number after it.
 constexpr int leftmost_label_column = line_label_column - (widest_number - number_positions);
 

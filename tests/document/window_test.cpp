@@ -262,7 +262,7 @@ TEST(Window, AFileShortenedWhileViewedRaises62) {
     ADD_FAILURE() << "no error";
   } catch (const RaisedError& e) {
     EXPECT_EQ(e.error_number, 62);
-    EXPECT_EQ(subsystem_of_location(e.error_location), 2u);
+    EXPECT_EQ(folder_of_location(e.error_location), 2u);
   }
 }
 
@@ -279,7 +279,7 @@ TEST(Window, AReadThatFailsWhileViewedRaisesItsError) {
     ADD_FAILURE() << "no error";
   } catch (const RaisedError& e) {
     EXPECT_EQ(e.error_number, 57);
-    EXPECT_EQ(subsystem_of_location(e.error_location), 2u);
+    EXPECT_EQ(folder_of_location(e.error_location), 2u);
   }
 }
 

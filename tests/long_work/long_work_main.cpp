@@ -28,8 +28,8 @@ int main() {
       sum = sum + lines;
       console.check_break();
     }
-    console.end(0);
+    console.end(ziruda::ExitStatus::ok);
   } catch (const ziruda::ProgramEnd& end) {
-    return end.status;
+    return ziruda::shell_status(end.status);
   }
 }

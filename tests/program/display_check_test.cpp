@@ -55,7 +55,7 @@ void PrintTo(const Refusal& r, std::ostream* os) {
 void expect_refusal_screen(const ScriptedDevice& device, int row, int first_column,
                            std::string_view message) {
   ASSERT_TRUE(device.finished());
-  EXPECT_EQ(device.finished_status(), 1);
+  EXPECT_EQ(device.finished_status(), ExitStatus::refused_display);
   ASSERT_EQ(device.tones().size(), 1u);
   EXPECT_EQ(device.tones()[0].hz, 800);
   EXPECT_DOUBLE_EQ(device.tones()[0].ticks, 4.5);
@@ -82,14 +82,14 @@ TEST_P(RefusalScreen, MessageAloneOnItsRowThenTheEnd) {
   const Refusal& r = GetParam();
   ScriptedDevice device;
   Console con(device);
-  int status = -1;
+  std::optional<ExitStatus> status;
   try {
     check_display_mode(con, r.mode);
     ADD_FAILURE() << "the display check returned";
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, ExitStatus::refused_display);
   EXPECT_EQ(con.text_columns(), r.columns) << "the refusal is written in the mode's width";
   expect_refusal_screen(device, r.row, r.first_column, r.message);
 }
@@ -158,7 +158,7 @@ TEST(DisplayMode, ARefusedDisplayEndsTheProgramWithItsMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     ScriptedDevice device(c.report);
-    EXPECT_EQ(run_program(device), 1);
+    EXPECT_EQ(run_program(device), ExitStatus::refused_display);
     expect_refusal_screen(device, c.row, c.first_column, c.message);
   }
 }

@@ -110,15 +110,15 @@ TEST(Options, EachCommandLineGivesItsActionOrAUsageError) {
 TEST(Options, HelpAndVersionGoToStandardOutputAUsageErrorToStandardError) {
   struct Case {
     std::vector<std::string> args;
-    std::optional<int> status;
+    std::optional<ExitStatus> status;
     const char* out_starts;  // "" for nothing
     const char* err;
   } cases[] = {
       {{}, std::nullopt, "", ""},
-      {{"--help"}, 0, "Usage: ziruda [--preview FILE]\n", ""},
-      {{"--version"}, 0, "ziruda 1.0\n", ""},
+      {{"--help"}, ExitStatus::ok, "Usage: ziruda [--preview FILE]\n", ""},
+      {{"--version"}, ExitStatus::ok, "ziruda 1.0\n", ""},
       {{"--bogus"},
-       2,
+       ExitStatus::usage,
        "",
        "ziruda: unknown option '--bogus'\n"
        "Usage: ziruda [--preview FILE]\n"
@@ -128,7 +128,7 @@ TEST(Options, HelpAndVersionGoToStandardOutputAUsageErrorToStandardError) {
     SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
     const auto answer = answer_without_viewer(parse_options(c.args));
     const std::string out = answer ? answer->out : "", err = answer ? answer->err : "";
-    EXPECT_EQ(answer ? std::optional<int>(answer->status) : std::nullopt, c.status);
+    EXPECT_EQ(answer ? std::optional<ExitStatus>(answer->status) : std::nullopt, c.status);
     EXPECT_TRUE(out.starts_with(c.out_starts)) << out;
     EXPECT_EQ(out.empty(), *c.out_starts == '\0');
     EXPECT_EQ(err, c.err);

@@ -203,7 +203,7 @@ TEST(CommandLoop, TheTonesOfRefusedKeysCannotPileUp) {
     v.device.queue_key(esc_key);
     EXPECT_THROW(v.viewer().command_loop(), ProgramEnd) << c.what;
     const double esc_at = (c.keys + 1) * c.interval;
-    EXPECT_EQ(v.device.finished_status(), exit_status::ok) << c.what;
+    EXPECT_EQ(v.device.finished_status(), ExitStatus::ok) << c.what;
     EXPECT_LE(v.device.finished_at() - esc_at, Console::max_tone_wait + tone) << c.what;
     const auto& tones = v.device.tones();
     ASSERT_FALSE(tones.empty()) << c.what;
@@ -236,15 +236,15 @@ TEST(CommandLoop, EscClosesTheDocumentAndLeavesAnEmptyScreen) {
   v.console.position_cursor(5, 5);
   v.console.print("something on the screen");
   const int handle = s.window.file().document_handle();
-  int status = -1;
+  std::optional<ExitStatus> status;
   try {
     v.press(esc_key);
   } catch (const ProgramEnd& e) {
     status = e.status;
   }
-  EXPECT_EQ(status, exit_status::ok);
+  EXPECT_EQ(status, ExitStatus::ok);
   EXPECT_TRUE(v.device.finished());
-  EXPECT_EQ(v.device.finished_status(), exit_status::ok);
+  EXPECT_EQ(v.device.finished_status(), ExitStatus::ok);
   EXPECT_EQ(::fcntl(handle, F_GETFD), -1);  // closed
   const Screen& screen = v.device.shown();
   for (int row = 1; row <= 25; ++row)
@@ -288,14 +288,14 @@ TEST(CommandLoop, CtrlCStopsTheCountingPassAtItsNextPiece) {
   device.window = &window;
   device.after_reads = window.document_reads + 3;
   device.queue_key(test::end);
-  int status = -1;
+  std::optional<ExitStatus> status;
   try {
     viewer.run(Step::command_loop);
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
-  EXPECT_EQ(status, exit_status::interrupted);
-  EXPECT_EQ(device.finished_status(), exit_status::interrupted);
+  EXPECT_EQ(status, ExitStatus::interrupted);
+  EXPECT_EQ(device.finished_status(), ExitStatus::interrupted);
   EXPECT_EQ(window.document_reads, device.after_reads + 1) << "stopped at the next piece";
   EXPECT_EQ(window.total_lines, 0) << "the count was left unfinished";
 }

@@ -21,11 +21,11 @@ using test::row_glyphs;
 
 const KeyText end_key = key_text_of(Command::end);
 
-// How a run of the program came out: the screen it showed last, and its status (-1 while it
+// How a run of the program came out: the screen it showed last, and its status (none while it
 // still waits for a key).
 struct ProgramRun {
   Screen shown;
-  int status = -1;
+  std::optional<ExitStatus> status;
 };
 
 // run_program in a folder holding `document` as ZIRUDA.TXT (of the size the program accepts),
@@ -72,7 +72,7 @@ std::string first_page_document() {
 TEST(ProgramGolden, FirstPageOfTheRealStartInColourAndMonochrome) {
   for (const int mode : {3, 7}) {
     const ProgramRun run = run_whole_program(first_page_document(), mode, {});
-    ASSERT_EQ(run.status, -1) << "mode " << mode << ": the program waits for a key";
+    ASSERT_EQ(run.status, std::nullopt) << "mode " << mode << ": the program waits for a key";
     test::expect_golden_screen(
         run.shown, "viewer/golden/program_first_page_mode" + std::to_string(mode) + ".screen");
     // What a reader checks first, apart from the golden files.
@@ -86,7 +86,7 @@ TEST(ProgramGolden, FirstPageOfTheRealStartInColourAndMonochrome) {
 
 TEST(ProgramGolden, EscLeavesAnEmptyScreen) {
   const ProgramRun run = run_whole_program(test::shipped_document(), 3, {esc_key});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, ExitStatus::ok);
   test::expect_golden_screen(run.shown, "viewer/golden/program_after_esc.screen");
   for (int row = 1; row <= screen_rows; ++row)
     for (int column = 1; column <= screen_columns; ++column)
