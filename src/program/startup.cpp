@@ -77,7 +77,7 @@ OpenOutcome open_document(const Options& options, Verdict& verdict) {
   const auto window = std::make_unique<Window>(*file);
   const auto viewer = std::make_unique<Viewer>(console, *window, display.colour_scheme, set, name);
   viewer->draw_frame();
-  viewer->run(Step::read_window);
+  viewer->run(step::ReadWindow{});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "viewer/viewer.h"
 
 #include <chrono>
+#include <type_traits>
 
 namespace ziruda {
 
@@ -35,19 +36,21 @@ Viewer::~Viewer() {
 }
 
 Step Viewer::take_step(Step step) {
-  switch (step) {
-    case Step::read_window:
-      return read_window();
-    case Step::move_window:
-      return move_window();
-    case Step::move_top_to:
-      return move_top_to();
-    case Step::redraw_page:
-      return redraw_page();
-    case Step::command_loop:
-      return command_loop();
-  }
-  return Step::command_loop;
+  return std::visit(
+      [this](const auto& taken) -> Step {
+        using Taken = std::decay_t<decltype(taken)>;
+        if constexpr (std::is_same_v<Taken, step::ReadWindow>)
+          return read_window(taken);
+        else if constexpr (std::is_same_v<Taken, step::MoveWindow>)
+          return move_window(taken);
+        else if constexpr (std::is_same_v<Taken, step::MoveTopTo>)
+          return move_top_to(taken);
+        else if constexpr (std::is_same_v<Taken, step::RedrawPage>)
+          return redraw_page();
+        else
+          return command_loop();
+      },
+      step);
 }
 
 void Viewer::run(Step first) {

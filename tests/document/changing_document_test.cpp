@@ -82,10 +82,10 @@ TEST_P(ShortenedDocument, ReadErrorInsteadOfStaleBytes) {
       DocumentModel(doc), page_through(), [&](long key, const Viewer& s, const Screen& screen) {
         if (key == 1) {
           ASSERT_EQ(truncate(path.c_str(), new_size), 0);
-          reads_before = s.window.document_reads;
+          reads_before = s.window.document_reads();
         }
         // Once the file has been read again, no line beyond its new end may show.
-        if (key > 1 && s.window.document_reads > reads_before &&
+        if (key > 1 && s.window.document_reads() > reads_before &&
             highest_line_shown(screen) > lines_left && stale.empty())
           stale = "line " + std::to_string(highest_line_shown(screen)) + " shown after key " +
                   std::to_string(key);

@@ -194,11 +194,11 @@ TEST(StartUp, AcceptedModesChooseSegmentSchemeAndAttributeSet) {
       EXPECT_EQ(viewer.attributes.attribute_table.at(i), set[static_cast<std::size_t>(i)]) << i;
     EXPECT_EQ(viewer.attributes.attribute_stack.at(1), 32);
     EXPECT_EQ(viewer.document_name, std::string("ZIRUDA.TXT") + '\0');
-    EXPECT_EQ(viewer.top_index, 1);
-    EXPECT_EQ(viewer.top_line_number, 1);
-    EXPECT_TRUE(window.window_at_start);
-    EXPECT_EQ(window.window_buffer[0], ' ');
-    EXPECT_EQ(window.window_buffer[window_size - 1], ' ');
+    EXPECT_EQ(viewer.position().top_index, 1);
+    EXPECT_EQ(viewer.position().top_line_number, 1);
+    EXPECT_TRUE(window.window_at_start());
+    EXPECT_EQ(window.window_buffer()[0], ' ');
+    EXPECT_EQ(window.window_buffer()[window_size - 1], ' ');
   }
 }
 

@@ -36,11 +36,12 @@ void DocumentViewer::open() {
 DocumentViewer::~DocumentViewer() = default;
 
 void DocumentViewer::run_until_command(Step first) {
-  for (Step step = first; step != Step::command_loop;) step = viewer_->take_step(step);
+  for (Step step = first; !std::holds_alternative<step::CommandLoop>(step);)
+    step = viewer_->take_step(step);
 }
 
 void DocumentViewer::start() {
-  run_until_command(Step::read_window);
+  run_until_command(step::ReadWindow{});
 }
 
 void DocumentViewer::press(const KeyText& key) {

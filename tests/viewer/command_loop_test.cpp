@@ -3,6 +3,7 @@
 
 #include "document/window.h"
 #include "support/document_fixture.h"
+#include "support/position_edit.h"
 #include "support/temp_dir.h"
 #include "viewer/attribute_sets.h"
 #include "viewer/viewer.h"
@@ -69,14 +70,13 @@ TEST(KeyTable, MovesAndTheirBounds) {
     Viewer& s = v.viewer();
     v.start();
     for (const KeyText& k : c.before) v.press(k);
-    s.column_offset = c.column_before;
+    test::edit_position(s)->column_offset = c.column_before;
     v.press(c.key);
-    EXPECT_EQ(s.top_line_number, c.line);
-    EXPECT_EQ(s.top_index, c.line);  // one window: the index is the number
-    EXPECT_EQ(s.column_offset, c.column);
-    EXPECT_EQ(s.reposition_mode, Reposition::keep);
+    EXPECT_EQ(s.position().top_line_number, c.line);
+    EXPECT_EQ(s.position().top_index, c.line);  // one window: the index is the number
+    EXPECT_EQ(s.position().column_offset, c.column);
     EXPECT_TRUE(v.device.tones().empty());
-    EXPECT_EQ(s.window.document_reads, 1);  // the document fits one window: read once
+    EXPECT_EQ(s.window.document_reads(), 1);  // the document fits one window: read once
   }
 }
 
@@ -85,8 +85,8 @@ TEST(KeyTable, EndWithFewerThanAPageOfLinesShowsLineOne) {
   v.start();
   v.press(down);
   v.press(end);
-  EXPECT_EQ(v.viewer().top_line_number, 1);
-  EXPECT_EQ(v.viewer().top_index, 1);
+  EXPECT_EQ(v.viewer().position().top_line_number, 1);
+  EXPECT_EQ(v.viewer().position().top_index, 1);
 }
 
 TEST(HomeAndEnd, ReadTheFileOnlyWhenTheTargetIsOutsideTheWindow) {
@@ -111,13 +111,13 @@ TEST(HomeAndEnd, ReadTheFileOnlyWhenTheTargetIsOutsideTheWindow) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    const int64_t before = s.window.document_reads;
+    const int64_t before = s.window.document_reads();
     v.press(step.key);
-    EXPECT_EQ(s.window.document_reads - before, step.reads);
-    EXPECT_EQ(s.top_line_number,
-              truth.number_at(s.window.window_start + s.window.line_starts.at(s.top_index)));
+    EXPECT_EQ(s.window.document_reads() - before, step.reads);
+    EXPECT_EQ(s.position().top_line_number,
+              truth.number_at(s.window.offset_of(s.position().top_index)));
   }
-  EXPECT_EQ(s.window.total_lines, 20000);
+  EXPECT_EQ(s.window.total_lines(), 20000);
 }
 
 TEST(HomeAndEnd, TheLastPageHasOneNumberByEndAndByPaging) {
@@ -128,24 +128,24 @@ TEST(HomeAndEnd, TheLastPageHasOneNumberByEndAndByPaging) {
   by_end.start();
   by_end.press(end);
   const Viewer& e = by_end.viewer();
-  ASSERT_EQ(e.window.window_at_end, 1);
-  const int32_t last_page_offset = e.window.window_start + e.window.line_starts.at(e.top_index);
+  ASSERT_EQ(e.window.window_at_end(), 1);
+  const int32_t last_page_offset = e.window.offset_of(e.position().top_index);
 
   DocumentViewer by_paging(text);
   Viewer& p = by_paging.viewer();
   by_paging.start();
-  while (!(p.window.window_at_end == 1 && p.top_index >= p.window.last_page_top()))
+  while (!(p.window.window_at_end() == 1 && p.position().top_index >= p.window.last_page_top()))
     by_paging.press(page_down);
-  while (p.top_index > p.window.last_page_top()) by_paging.press(up);
-  EXPECT_EQ(p.window.window_start + p.window.line_starts.at(p.top_index), last_page_offset);
-  EXPECT_EQ(p.top_line_number, e.top_line_number);
+  while (p.position().top_index > p.window.last_page_top()) by_paging.press(up);
+  EXPECT_EQ(p.window.offset_of(p.position().top_index), last_page_offset);
+  EXPECT_EQ(p.position().top_line_number, e.position().top_line_number);
 }
 
 TEST(CommandLoop, AKeyThatIsNoCommandSoundsAndWaitsForTheNext) {
   DocumentViewer v(numbered_lines(100));
   Viewer& s = v.viewer();
   v.start();
-  s.column_offset = 3;
+  test::edit_position(s)->column_offset = 3;
   // Letters whose codes are the scan codes of commands, Enter, Space, F1, Ins, Del,
   // Ctrl+Home, Ctrl+End, Ctrl+PgUp, Ctrl+PgDn.
   const std::vector<KeyText> others = {"G",
@@ -172,16 +172,14 @@ TEST(CommandLoop, AKeyThatIsNoCommandSoundsAndWaitsForTheNext) {
   v.device.queue_keys(others);
   v.device.queue_key(down);
   // One call takes all of them: the loop never left to draw the page.
-  EXPECT_EQ(s.command_loop(), Step::move_top_to);
-  EXPECT_EQ(s.requested_index, 2);
+  EXPECT_EQ(s.command_loop(), Step{step::MoveTopTo{2}});
   ASSERT_EQ(v.device.tones().size(), others.size());
   for (const RecordedTone& t : v.device.tones()) {
     EXPECT_EQ(t.hz, 40);
     EXPECT_DOUBLE_EQ(t.ticks, 2);
   }
-  EXPECT_EQ(s.column_offset, 3);
-  EXPECT_EQ(s.top_index, 1);
-  EXPECT_EQ(s.reposition_mode, Reposition::keep);
+  EXPECT_EQ(s.position().column_offset, 3);
+  EXPECT_EQ(s.position().top_index, 1);
   EXPECT_EQ(v.device.keys_left(), 0u);
 }
 
@@ -222,8 +220,7 @@ TEST(CommandLoop, KeysTypedWhileThePageWasDrawnAreDiscarded) {
   for (int i = 0; i < 5; ++i) v.device.type_ahead(page_down);
   v.device.type_ahead("x");
   v.device.queue_key(down);
-  EXPECT_EQ(s.command_loop(), Step::move_top_to);
-  EXPECT_EQ(s.requested_index, 2);
+  EXPECT_EQ(s.command_loop(), Step{step::MoveTopTo{2}});
   EXPECT_EQ(v.device.pending_keys(), 0u);
   EXPECT_TRUE(v.device.tones().empty());
 }
@@ -259,8 +256,8 @@ TEST(CommandLoop, ALongSessionGrowsNoStack) {
   // long before the keys run out.
   DocumentViewer v(numbered_lines(3000));
   for (int i = 0; i < 200000; ++i) v.device.queue_key(i % 2 ? up : down);
-  EXPECT_THROW(v.viewer().run(Step::read_window), ScriptExhausted);
-  EXPECT_EQ(v.viewer().top_line_number, 1);
+  EXPECT_THROW(v.viewer().run(step::ReadWindow{}), ScriptExhausted);
+  EXPECT_EQ(v.viewer().position().top_line_number, 1);
 }
 
 // A device whose Ctrl+C comes once the window has read `after_reads` pieces: in the middle of the
@@ -271,7 +268,7 @@ class BreakDuringTheCount : public ScriptedDevice {
   int64_t after_reads = 0;
   bool break_requested() override {
     return ScriptedDevice::break_requested() ||
-           (window != nullptr && window->document_reads > after_reads);
+           (window != nullptr && window->document_reads() > after_reads);
   }
 };
 
@@ -284,20 +281,21 @@ TEST(CommandLoop, CtrlCStopsTheCountingPassAtItsNextPiece) {
   Console console(device);
   Window window(*opened.file);
   Viewer viewer(console, window, ColourScheme::colour, colour_attribute_set, "ZIRUDA.TXT");
-  for (Step step = Step::read_window; step != Step::command_loop;) step = viewer.take_step(step);
+  for (Step step = step::ReadWindow{}; !std::holds_alternative<step::CommandLoop>(step);)
+    step = viewer.take_step(step);
   device.window = &window;
-  device.after_reads = window.document_reads + 3;
+  device.after_reads = window.document_reads() + 3;
   device.queue_key(test::end);
   std::optional<ExitStatus> status;
   try {
-    viewer.run(Step::command_loop);
+    viewer.run(step::CommandLoop{});
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
   EXPECT_EQ(status, ExitStatus::interrupted);
   EXPECT_EQ(device.finished_status(), ExitStatus::interrupted);
-  EXPECT_EQ(window.document_reads, device.after_reads + 1) << "stopped at the next piece";
-  EXPECT_EQ(window.total_lines, 0) << "the count was left unfinished";
+  EXPECT_EQ(window.document_reads(), device.after_reads + 1) << "stopped at the next piece";
+  EXPECT_EQ(window.total_lines(), 0) << "the count was left unfinished";
 }
 
 }  // namespace

@@ -35,19 +35,19 @@ void ViewerFixture::draw_frame() {
   viewer.draw_frame();
 }
 
-void ViewerFixture::load_document(std::string_view bytes, bool counted) {
-  ASSERT_LE(bytes.size(), std::size_t{window_size});
+void ViewerFixture::load_document(std::string_view bytes, bool count_lines) {
   file = open_file(dir.write("ZIRUDA.TXT", bytes));
   window.place_at_start();
   window.load();
-  if (!counted) window.total_lines = 0;
-  s.top_index = 1;
-  s.top_line_number = 1;
-  s.column_offset = 0;
+  if (count_lines && !window.lines_counted()) {
+    window.count_lines();
+    window.load();  // counting used the window's buffer
+  }
+  s.set_position(Position{});
 }
 
 void ViewerFixture::redraw() {
-  EXPECT_EQ(s.redraw_page(), Step::command_loop);
+  EXPECT_EQ(s.redraw_page(), Step{step::CommandLoop{}});
 }
 
 }  // namespace ziruda::test

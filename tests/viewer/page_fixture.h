@@ -17,9 +17,9 @@ struct ViewerFixture {
 
   // The start-up clearing, then the frame.
   void draw_frame();
-  // `bytes` as the document, its one window loaded: top line 1 at column 0. With `counted`
-  // false the lines count as not yet known.
-  void load_document(std::string_view bytes, bool counted = true);
+  // `bytes` as the document, its first window loaded: top line 1 at column 0. A document larger
+  // than the window has its lines counted only with `count_lines`, as End does.
+  void load_document(std::string_view bytes, bool count_lines = false);
   // redraw_page, checked to continue with the command loop.
   void redraw();
 

@@ -144,7 +144,7 @@ TEST(ProgramGolden, EndInADocumentOfManyWindows) {
   s.draw_frame();
   v.device.queue_key(end_key);
   try {
-    s.run(Step::read_window);
+    s.run(step::ReadWindow{});
   } catch (const ScriptExhausted&) {
   }
   const Screen& shown = v.device.shown();

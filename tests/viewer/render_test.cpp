@@ -10,6 +10,7 @@
 #include "console/cursor.h"
 #include "document/line_index.h"
 #include "page_fixture.h"
+#include "support/position_edit.h"
 #include "support/screen_text.h"
 
 namespace ziruda {
@@ -147,10 +148,11 @@ std::string describe(const std::vector<Cell>& cells) {
   return chars + "\n" + attributes;
 }
 
-void render(test::ViewerFixture& v) {
+// The page from the window's bytes and `line_starts` (the window's own table unless given).
+void render(test::ViewerFixture& v, const LineTable* line_starts = nullptr) {
   Viewer& s = v.s;
-  render_page(s.window.window_buffer, s.window.line_starts, s.top_index, s.column_offset,
-              s.attributes, v.screen());
+  render_page(s.window.window_buffer(), line_starts ? *line_starts : s.window.line_starts(),
+              s.position().top_index, s.position().column_offset, s.attributes, v.screen());
 }
 
 class RenderCases : public ::testing::TestWithParam<int> {};  // the display mode: 3 or 7
@@ -160,8 +162,8 @@ TEST_P(RenderCases, RowsCellsAndIndicator) {
     SCOPED_TRACE(c.name);
     test::ViewerFixture v(GetParam());
     v.load_document(c.document);
-    v.s.column_offset = static_cast<int16_t>(c.column_offset);
-    v.s.top_index = static_cast<int16_t>(c.top_index);
+    test::edit_position(v.s)->column_offset = static_cast<int16_t>(c.column_offset);
+    test::edit_position(v.s)->top_index = static_cast<int16_t>(c.top_index);
     render(v);
     const Screen& screen = v.screen();
     for (int r = 0; r < page_rows; ++r) {
@@ -235,15 +237,17 @@ TEST(Render, EveryByteSoupDrawsExactlyTheTwentyThreeRows) {
     if (round % 5 == 0) doc.assign(1 + random() % 3000, 'w');  // one very long line
     v.load_document(doc);
     Viewer& s = v.s;
-    const int entries = s.window.complete_lines + 1;
-    s.top_index = static_cast<int16_t>(1 + random() % entries);
-    s.column_offset = static_cast<int16_t>(random() % 4 == 0 ? 0 : random() % 200);
-    if (round % 7 == 0) s.column_offset = 32767;
+    const int entries = s.window.complete_lines() + 1;
+    test::edit_position(s)->top_index = static_cast<int16_t>(1 + random() % entries);
+    test::edit_position(s)->column_offset =
+        static_cast<int16_t>(random() % 4 == 0 ? 0 : random() % 200);
+    if (round % 7 == 0) test::edit_position(s)->column_offset = 32767;
+    LineTable line_starts = s.window.line_starts();
     if (round % 11 == 0)  // line starts that no indexing would give
-      for (int i = 1; i <= 40; ++i) s.window.line_starts.at(i) = static_cast<uint16_t>(random());
+      for (int i = 1; i <= 40; ++i) line_starts.at(i) = static_cast<uint16_t>(random());
     Screen& screen = v.screen();
     screen.clear(0xEE);
-    render(v);
+    render(v, &line_starts);
     SCOPED_TRACE(::testing::Message() << "round " << round);
     for (int c = 1; c <= 79; ++c) ASSERT_EQ(screen.cell(1, c), (Cell{' ', 0xEE}));
     for (int c = 1; c <= 80; ++c) ASSERT_EQ(screen.cell(25, c), (Cell{' ', 0xEE}));

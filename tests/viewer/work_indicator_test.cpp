@@ -61,9 +61,9 @@ TEST(WorkIndicator, ShownWhileALongKeyWorksAndGoneWithThePage) {
       if (v.device.presents() != presents) shown_meanwhile.push_back(v.device.shown());
     };
     step = c.seconds_a_call;
-    const int32_t from = s.top_line_number;
+    const int32_t from = s.position().top_line_number;
     v.press(c.key);
-    EXPECT_NE(s.top_line_number, from);
+    EXPECT_NE(s.position().top_line_number, from);
 
     if (c.shown) {
       ASSERT_EQ(shown_meanwhile.size(), 1u) << "shown once, when the work has taken 0.5 s";
