@@ -88,7 +88,7 @@ Step Viewer::command_loop() {
     // the page is not drawn again.
     console.sound_if_soon(refusal_hz, refusal_ticks);
   }
-  key_time = clock();
+  key_time_ = clock_();
 
   switch (command) {
     case Command::home:

@@ -38,10 +38,10 @@ void Viewer::show_line_number() {
   const int widening = std::clamp(static_cast<int>(number.size()) - number_positions, 0,
                                   widest_number - number_positions);
   const int label_column = line_label_column - widening;
-  status_text(bar_text, document_name);
+  status_text(bar_text_, document_name_);
   std::string field =
-      bar_text.substr(static_cast<std::size_t>(leftmost_label_column - 2),
-                      static_cast<std::size_t>(label_column - leftmost_label_column));
+      bar_text_.substr(static_cast<std::size_t>(leftmost_label_column - 2),
+                       static_cast<std::size_t>(label_column - leftmost_label_column));
   field += line_label;
   field += ' ';
   field += number;
@@ -52,7 +52,7 @@ void Viewer::show_line_number() {
 Step Viewer::redraw_page() {
   hide_cursor(console);
   render_page(window.window_buffer(), window.line_starts(), position_.top_index,
-              position_.column_offset, attributes, console.screen());
+              position_.column_offset, attributes_, console.screen());
   clear_work();
   show_position();
   // The markers were printed through the cursor; park it again so that none shows while the
@@ -77,7 +77,7 @@ void Viewer::show_position() {
                 cp437::down_arrow);
   }
 
-  set_bar_colours(console, colour_scheme);
+  set_bar_colours(console, colour_scheme_);
 }
 
 }  // namespace ziruda

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <type_traits>
 
+#include "viewer/frame.h"
+
 namespace ziruda {
 
 namespace {
@@ -17,11 +19,11 @@ Viewer::Viewer(Console& console, Window& window, ColourScheme colour_scheme,
                const AttributeSet& set, std::string_view document_name)
     : console(console),
       window(window),
-      colour_scheme(colour_scheme),
-      document_name(document_name),
-      bar_text(78, ' '),
-      clock(steady_seconds) {
-  attributes.load(set);
+      colour_scheme_(colour_scheme),
+      document_name_(document_name),
+      bar_text_(bar_width, ' '),
+      clock_(steady_seconds) {
+  attributes_.load(set);
   window.place_at_start();
   // A long read (the counting pass, a search across a long line) stops at its next piece for
   // Ctrl+C, and shows that the viewer works once it has taken a while.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "console/colours.h"
@@ -116,17 +117,15 @@ class Viewer {
   Console& console;
   Window& window;
 
-  // How the page and the frame look.
-  ColourScheme colour_scheme;
-  PageAttributes attributes;
-  std::string document_name;  // as the status line shows it
-  std::string bar_text;       // the work text of the bars, 78 characters
-
-  // The clock the work indicator goes by, in seconds (tests give a virtual one).
-  std::function<double()> clock;
+  // The page's colours as the document's codes take them, and the name the status line shows.
+  const PageAttributes& attributes() const { return attributes_; }
+  std::string_view document_name() const { return document_name_; }
+  // The work text of the bars, 78 characters, kept in one storage from frame to frame.
+  const std::string& bar_text() const { return bar_text_; }
+  // The clock the work indicator goes by, in seconds: the system's steady clock unless a test
+  // gives a virtual one.
+  void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
   static constexpr double working_delay = 0.5;
-  double key_time = 0;      // when the command being carried out was read
-  bool work_shown = false;  // "Working" stands on the status line
 
  private:
   Step go_home();
@@ -143,6 +142,16 @@ class Viewer {
   [[noreturn]] void leave();
 
   Position position_;
+
+  // How the page and the frame look.
+  ColourScheme colour_scheme_;
+  PageAttributes attributes_;
+  std::string document_name_;  // as the status line shows it
+  std::string bar_text_;
+
+  std::function<double()> clock_;
+  double key_time_ = 0;      // when the command being carried out was read
+  bool work_shown_ = false;  // "Working" stands on the status line
 };
 
 }  // namespace ziruda

@@ -263,9 +263,10 @@ inline std::string check_viewer(const Viewer& s, const DocumentModel& doc, const
     if (!plain) break;
     for (int c = 1; c <= 80; ++c) {
       const std::size_t at = std::size_t(s.position().column_offset) + std::size_t(c - 1);
-      const Cell expected = at < text.size() ? Cell{static_cast<uint8_t>(text[at]),
-                                                    uint8_t(s.attributes.attribute_table[32])}
-                                             : Cell{' ', uint8_t(s.attributes.attribute_table[33])};
+      const Cell expected =
+          at < text.size()
+              ? Cell{static_cast<uint8_t>(text[at]), uint8_t(s.attributes().attribute_table[32])}
+              : Cell{' ', uint8_t(s.attributes().attribute_table[33])};
       if (!(screen.cell(r + 2, c) == expected)) return say("row of a plain line", r + 2, c);
     }
   }

@@ -191,9 +191,9 @@ TEST(StartUp, AcceptedModesChooseSegmentSchemeAndAttributeSet) {
     Window window(*opened.file);
     const Viewer viewer(con, window, display.colour_scheme, set, std::string("ZIRUDA.TXT") + '\0');
     for (int i = 0; i <= 33; ++i)
-      EXPECT_EQ(viewer.attributes.attribute_table.at(i), set[static_cast<std::size_t>(i)]) << i;
-    EXPECT_EQ(viewer.attributes.attribute_stack.at(1), 32);
-    EXPECT_EQ(viewer.document_name, std::string("ZIRUDA.TXT") + '\0');
+      EXPECT_EQ(viewer.attributes().attribute_table.at(i), set[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(viewer.attributes().attribute_stack.at(1), 32);
+    EXPECT_EQ(viewer.document_name(), std::string("ZIRUDA.TXT") + '\0');
     EXPECT_EQ(viewer.position().top_index, 1);
     EXPECT_EQ(viewer.position().top_line_number, 1);
     EXPECT_TRUE(window.window_at_start());

@@ -10,7 +10,8 @@
 
 namespace ziruda::test {
 
-DocumentViewer::DocumentViewer(std::string_view bytes) {
+DocumentViewer::DocumentViewer(std::string_view bytes, std::string_view status_name)
+    : status_name_(status_name) {
   file_ = dir.write("ZIRUDA.TXT", bytes);
   open();
 }
@@ -30,7 +31,7 @@ void DocumentViewer::open() {
   document_ = std::make_unique<DocumentFile>(std::move(*opened.file));
   window_ = std::make_unique<Window>(*document_);
   viewer_ = std::make_unique<Viewer>(console, *window_, ColourScheme::colour, colour_attribute_set,
-                                     file_ + '\0');
+                                     status_name_.empty() ? file_ + '\0' : status_name_);
 }
 
 DocumentViewer::~DocumentViewer() = default;

@@ -37,7 +37,8 @@ struct SparseDocument {
 
 class DocumentViewer {
  public:
-  explicit DocumentViewer(std::string_view bytes);
+  // The status line names the file's path, or `status_name` when one is given.
+  explicit DocumentViewer(std::string_view bytes, std::string_view status_name = {});
   explicit DocumentViewer(const SparseDocument& document);
   ~DocumentViewer();
   DocumentViewer(const DocumentViewer&) = delete;
@@ -62,6 +63,7 @@ class DocumentViewer {
   void open();
 
   std::string file_;
+  std::string status_name_;
   std::unique_ptr<DocumentFile> document_;
   std::unique_ptr<Window> window_;
   std::unique_ptr<Viewer> viewer_;

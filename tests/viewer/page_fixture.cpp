@@ -20,14 +20,15 @@ DocumentFile open_file(const std::string& path) {
 
 }  // namespace
 
-ViewerFixture::ViewerFixture(int mode)
+ViewerFixture::ViewerFixture(int mode, std::string_view document_name)
     : console(device),
       file(open_file(dir.write("ZIRUDA.TXT", ""))),
       window(file),
       viewer(console, window, mode == 3 ? ColourScheme::colour : ColourScheme::plain,
-             mode == 7 ? mono_attribute_set : colour_attribute_set,
-             std::string("ZIRUDA.TXT") + '\0'),
-      s(viewer) {}
+             mode == 7 ? mono_attribute_set : colour_attribute_set, document_name),
+      s(viewer) {
+  attributes.load(mode == 7 ? mono_attribute_set : colour_attribute_set);
+}
 
 void ViewerFixture::draw_frame() {
   use_colours(console, colours::screen);

@@ -7,13 +7,16 @@
 #include "document/document_file.h"
 #include "document/window.h"
 #include "support/temp_dir.h"
+#include "viewer/attribute_sets.h"
 #include "viewer/viewer.h"
 
 namespace ziruda::test {
 
 struct ViewerFixture {
-  // The display as the display check would accept it: mode 2, 3 or 7.
-  explicit ViewerFixture(int mode = 3);
+  // The display as the display check would accept it: mode 2, 3 or 7; the status line names
+  // `document_name`.
+  explicit ViewerFixture(int mode = 3,
+                         std::string_view document_name = std::string_view("ZIRUDA.TXT", 11));
 
   // The start-up clearing, then the frame.
   void draw_frame();
@@ -32,6 +35,9 @@ struct ViewerFixture {
   Window window;
   Viewer viewer;
   Viewer& s;  // the viewer, by the name the tests give it
+  // The attribute set of the display's mode, as the viewer loaded it, for the tests that draw
+  // the page themselves.
+  PageAttributes attributes;
 };
 
 }  // namespace ziruda::test

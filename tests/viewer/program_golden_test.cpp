@@ -136,9 +136,9 @@ std::string many_windows_document() {
 TEST(ProgramGolden, EndInADocumentOfManyWindows) {
   const std::string doc = many_windows_document();
   ASSERT_GT(doc.size(), 3u * window_size);
-  test::DocumentViewer v(doc);
+  // The frame shows the name as started.
+  test::DocumentViewer v(doc, std::string_view("ZIRUDA.TXT", 11));
   Viewer& s = v.viewer();
-  s.document_name = std::string("ZIRUDA.TXT") + '\0';  // the frame shows the name as started
   v.console.set_colours(7, 0);
   v.console.clear_screen();
   s.draw_frame();

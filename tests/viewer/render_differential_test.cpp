@@ -48,19 +48,20 @@ std::string first_difference(const Screen& fast, const Screen& plain) {
 }
 
 // The page from `line_starts`: the window's own table, or one that no indexing would give.
-void expect_same_page(Viewer& s, const LineTable& line_starts, const Screen& before,
+void expect_same_page(test::ViewerFixture& v, const LineTable& line_starts, const Screen& before,
                       const std::string& what) {
+  const Viewer& s = v.s;
   SCOPED_TRACE(what + " top " + std::to_string(s.position().top_index) + " offset " +
                std::to_string(s.position().column_offset));
-  PageAttributes fast_attributes = s.attributes;
-  Table<int16_t, 0, 80> plain_stack = s.attributes.attribute_stack;
+  PageAttributes fast_attributes = v.attributes;
+  Table<int16_t, 0, 80> plain_stack = v.attributes.attribute_stack;
   const Drawing fast = draw(before, [&](Screen& screen) {
     render_page(s.window.window_buffer(), line_starts, s.position().top_index,
                 s.position().column_offset, fast_attributes, screen);
     return fast_attributes.attribute_stack.at(0);
   });
   const Drawing plain = draw(before, [&](Screen& screen) {
-    test::render_reference(plain_stack, s.attributes.attribute_table, line_starts,
+    test::render_reference(plain_stack, v.attributes.attribute_table, line_starts,
                            s.position().top_index, s.window.window_buffer(),
                            s.position().column_offset, screen);
     return plain_stack.at(0);
@@ -160,8 +161,7 @@ TEST(RenderDifferential, MadeDocumentsAtEveryScroll) {
         test::edit_position(v.s)->top_index = static_cast<int16_t>(top);
         for (int offset = -1; offset <= 100; ++offset) {
           test::edit_position(v.s)->column_offset = static_cast<int16_t>(offset);
-          expect_same_page(v.s, v.window.line_starts(), before,
-                           "made document " + doc.substr(0, 20));
+          expect_same_page(v, v.window.line_starts(), before, "made document " + doc.substr(0, 20));
           if (HasFatalFailure()) return;
         }
       }
@@ -179,7 +179,7 @@ TEST(RenderDifferential, RandomDocumentsTablesAndLineStarts) {
     Viewer& s = v.s;
     if (round % 4 == 1)  // any attribute words, some of them 0, some with a high byte
       for (int i = 0; i <= 33; ++i)
-        s.attributes.attribute_table.at(i) = static_cast<int16_t>(random() % 3 == 0 ? 0 : random());
+        v.attributes.attribute_table.at(i) = static_cast<int16_t>(random() % 3 == 0 ? 0 : random());
     LineTable line_starts = s.window.line_starts();
     if (round % 9 == 2)  // line starts that no indexing would give
       for (int i = 1; i <= 60; ++i)
@@ -198,7 +198,7 @@ TEST(RenderDifferential, RandomDocumentsTablesAndLineStarts) {
                                : pick == 2 ? -int(random() % 5)
                                : pick == 3 ? int(random() % 2000)
                                            : int(random() % 100));
-      expect_same_page(s, line_starts, before, "round " + std::to_string(round));
+      expect_same_page(v, line_starts, before, "round " + std::to_string(round));
       if (HasFatalFailure()) return;
     }
   }

@@ -152,7 +152,7 @@ std::string describe(const std::vector<Cell>& cells) {
 void render(test::ViewerFixture& v, const LineTable* line_starts = nullptr) {
   Viewer& s = v.s;
   render_page(s.window.window_buffer(), line_starts ? *line_starts : s.window.line_starts(),
-              s.position().top_index, s.position().column_offset, s.attributes, v.screen());
+              s.position().top_index, s.position().column_offset, v.attributes, v.screen());
 }
 
 class RenderCases : public ::testing::TestWithParam<int> {};  // the display mode: 3 or 7
@@ -168,7 +168,7 @@ TEST_P(RenderCases, RowsCellsAndIndicator) {
     const Screen& screen = v.screen();
     for (int r = 0; r < page_rows; ++r) {
       const Row expected = r < static_cast<int>(c.rows.size()) ? c.rows[r] : Row{blanks(80)};
-      const std::vector<Cell> want = cells_of(expected, v.s.attributes.attribute_table);
+      const std::vector<Cell> want = cells_of(expected, v.attributes.attribute_table);
       ASSERT_EQ(want.size(), 80u) << "bad case row " << r + 2;
       EXPECT_EQ(describe(cells_of(screen, r + 2)), describe(want)) << "row " << r + 2;
     }
@@ -188,10 +188,10 @@ TEST(Render, FullStackDropsFurtherPushes) {
   test::ViewerFixture v(3);
   v.load_document(line);
   render(v);
-  const auto& table = v.s.attributes.attribute_table;
+  const auto& table = v.attributes.attribute_table;
   EXPECT_EQ(v.screen().cell(2, 1), (Cell{'z', static_cast<uint8_t>(table.at(1))}));
   EXPECT_EQ(v.screen().cell(2, 2), (Cell{'y', static_cast<uint8_t>(table.at(2))}));
-  EXPECT_EQ(v.s.attributes.attribute_stack.at(1), 32);
+  EXPECT_EQ(v.attributes.attribute_stack.at(1), 32);
 }
 
 TEST(Render, AnEntryWithOnlyAHighByteIsStillAnAttributeCode) {
@@ -201,7 +201,7 @@ TEST(Render, AnEntryWithOnlyAHighByteIsStillAnAttributeCode) {
   v.load_document(
       "a\x05"
       "b\r\n");
-  v.s.attributes.attribute_table.at(5) = 0x100;
+  v.attributes.attribute_table.at(5) = 0x100;
   render(v);
   EXPECT_EQ(v.screen().cell(2, 2), (Cell{'b', 0x00}));
 }
@@ -209,9 +209,9 @@ TEST(Render, AnEntryWithOnlyAHighByteIsStillAnAttributeCode) {
 TEST(Render, StackPointerIsAByteOffsetLeftAtTheLastRow) {
   test::ViewerFixture v(3);
   v.load_document("a\r\n");
-  v.s.attributes.attribute_stack.at(0) = 77;
+  v.attributes.attribute_stack.at(0) = 77;
   render(v);
-  EXPECT_EQ(v.s.attributes.attribute_stack.at(0), 2);  // the last row had no open code
+  EXPECT_EQ(v.attributes.attribute_stack.at(0), 2);  // the last row had no open code
 }
 
 TEST(Render, OnlyThePageRowsAndTheIndicatorAreWritten) {
@@ -253,7 +253,7 @@ TEST(Render, EveryByteSoupDrawsExactlyTheTwentyThreeRows) {
     for (int c = 1; c <= 80; ++c) ASSERT_EQ(screen.cell(25, c), (Cell{' ', 0xEE}));
     for (int r = 2; r <= 24; ++r)
       for (int c = 1; c <= 80; ++c) ASSERT_NE(screen.cell(r, c).attribute, 0xEE) << r << "," << c;
-    const int pointer = s.attributes.attribute_stack.at(0);
+    const int pointer = v.attributes.attribute_stack.at(0);
     ASSERT_TRUE(pointer >= 2 && pointer <= 160 && pointer % 2 == 0) << pointer;
   }
 }

@@ -46,7 +46,7 @@ TEST(WorkIndicator, ShownWhileALongKeyWorksAndGoneWithThePage) {
     Viewer& s = v.viewer();
     double now = 0;
     double step = 0;
-    s.clock = [&] { return now += step; };
+    s.set_clock([&] { return now += step; });
     s.draw_frame();
     v.start();
     for (int i = 0; i < c.keys_before; ++i) v.press(test::down);
