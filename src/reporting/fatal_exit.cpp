@@ -13,7 +13,7 @@ namespace {
 struct FatalReason {
   ExitStatus exit_code;
   std::string_view message;
-  bool drive_tones;  // the two extra tones of a drive that is not ready
+  bool drive_tones;  // the two extra tones of drive_not_ready
 };
 
 constexpr FatalReason fatal_reasons[] = {
@@ -51,8 +51,8 @@ void draw_box(Console& con, const Box& box) {
   con.print(box_line(box_bottom_left, box_horizontal, box_bottom_right, box.width));
 }
 
-// The message of exit_code on row 11, in the colour fatal_exit has set; a drive that is not
-// ready adds its two tones first.
+// The message of exit_code on row 11, in the colour fatal_exit has set; drive_not_ready adds its
+// two tones first.
 void show_fatal_message(Console& con, const FatalReason& reason) {
   if (reason.drive_tones) {
     con.sound(650, 6);

@@ -8,8 +8,8 @@
 namespace ziruda {
 
 // The framed message of `exit_code` (document_missing, document_altered or drive_not_ready), a
-// key, then the end with exit_code as the exit status; `error` is the raised error behind a
-// drive that is not ready. Never returns.
+// key, then the end with exit_code as the exit status; `error` is the raised error 71 behind
+// drive_not_ready (the document's medium went away while it was read). Never returns.
 [[noreturn]] void fatal_exit(Console& console, ColourScheme colour_scheme, ExitStatus exit_code,
                              const std::optional<RaisedError>& error = std::nullopt);
 
