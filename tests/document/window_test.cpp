@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "support/document_fixture.h"
+#include "support/position_edit.h"
 
 namespace ziruda {
 namespace {
@@ -109,6 +110,38 @@ TEST(Window, AForwardStepWithExactly49151BytesLeftGivesTheEndWindow) {
   ASSERT_TRUE(press_until_the_window_moves(v, page_down));
   EXPECT_EQ(s.window.window_start(), 2 * window_step);
   EXPECT_EQ(s.window.window_at_end(), 1);
+}
+
+// PgDn from the start window's last full page, step by step: each step hands the next what it
+// needs, and nothing else carries it. move_top_to asks for a window step forward of 23 lines,
+// with the number already moved; move_window saves the top line's offset and asks read_window
+// to keep it and move 23 on; read_window finds the line asked for in the new window.
+TEST(Window, PageDownAcrossTheWindowHandsItsMoveFromStepToStep) {
+  const std::string text = numbered_lines(20000);
+  const DocumentTruth truth(text);
+  DocumentViewer v(text);
+  Viewer& s = v.viewer();
+  v.start();
+  const int16_t top = static_cast<int16_t>(s.window.last_page_top());
+  test::edit_position(s)->top_index = top;
+  test::edit_position(s)->top_line_number = top;  // the start window: the index is the number
+  const int32_t old_top_offset = top_offset_of(s);
+  const int16_t requested = static_cast<int16_t>(top + page_rows);
+
+  Step next = s.move_top_to(step::MoveTopTo{requested});
+  EXPECT_EQ(next, Step{(step::MoveWindow{requested, page_rows, Direction::forward})});
+  EXPECT_EQ(s.position().top_line_number, top + page_rows);
+  EXPECT_EQ(s.position().top_index, top) << "the top line is not moved yet";
+
+  next = s.take_step(next);
+  EXPECT_EQ(next, Step{(step::ReadWindow{Reposition::keep, page_rows})});
+  EXPECT_EQ(s.position().top_offset, old_top_offset);
+  EXPECT_EQ(s.window.window_start(), window_step);
+
+  next = s.take_step(next);
+  EXPECT_EQ(next, Step{step::RedrawPage{}});
+  EXPECT_EQ(s.position().top_line_number, top + page_rows);
+  EXPECT_EQ(truth.number_at(top_offset_of(s)), top + page_rows);
 }
 
 TEST(Window, ABoundedTopKeepsItsLineNumber) {
