@@ -101,6 +101,29 @@ std::string usage_error_text(const std::string& error) {
          "Try 'ziruda --help' for more information.\n";
 }
 
+namespace {
+
+// What --help says of each exit status, in the order of their numbers.
+struct StatusHelp {
+  ExitStatus status;
+  std::string_view text;
+};
+constexpr StatusHelp status_help[] = {
+    {ExitStatus::ok, "left with Esc"},
+    {ExitStatus::refused_display, "the terminal cannot show the viewer"},
+    {ExitStatus::usage, "an option or argument the viewer does not take"},
+    {ExitStatus::internal_error, "an internal error (the error report), or the terminal went away"},
+    {ExitStatus::drive_not_ready, "the document's medium went away while it was read"},
+    {ExitStatus::document_altered,
+     "the document is not the manual this viewer was built for, or cannot be\n"
+     "       opened (with --preview: FILE cannot be shown)"},
+    {ExitStatus::document_missing,
+     "no ZIRUDA.TXT in the current directory (with --preview: no FILE)"},
+    {ExitStatus::interrupted, "stopped with Ctrl+C"},
+};
+
+}  // namespace
+
 std::string help_text(const std::string& manual) {
   std::string text =
       "Usage: ziruda [--preview FILE]\n"
@@ -131,16 +154,13 @@ std::string help_text(const std::string& manual) {
   }
   text +=
       "\n"
-      "Exit status:\n"
-      "  0    left with Esc\n"
-      "  1    the terminal cannot show the viewer\n"
-      "  2    an option or argument the viewer does not take\n"
-      "  70   an internal error (the error report), or the terminal went away\n"
-      "  71   the document's medium went away while it was read\n"
-      "  97   the document is not the manual this viewer was built for, or cannot be\n"
-      "       opened (with --preview: FILE cannot be shown)\n"
-      "  99   no ZIRUDA.TXT in the current directory (with --preview: no FILE)\n"
-      "  130  stopped with Ctrl+C\n"
+      "Exit status:\n";
+  for (const StatusHelp& line : status_help) {
+    std::string number = std::to_string(shell_status(line.status));
+    number.resize(5, ' ');
+    text += "  " + number + std::string(line.text) + "\n";
+  }
+  text +=
       "When the viewer refuses the terminal or cannot show the document, a line on\n"
       "standard error says why.\n";
   return text;
