@@ -1,5 +1,5 @@
 #pragma once
-// A viewer as start-up leaves it, on a scripted device, over a document that fits one window.
+// A viewer as start-up leaves it, on a scripted device, over the first window of a document.
 #include <memory>
 #include <string_view>
 
