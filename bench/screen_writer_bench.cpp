@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "console/screen_writer.h"
 #include "sample_text.h"
+#include "terminal/screen_writer.h"
 #include "viewer/attribute_sets.h"
 #include "viewer/render.h"
 

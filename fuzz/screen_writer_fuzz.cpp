@@ -34,8 +34,8 @@
 #include <utility>
 
 #include "console/screen.h"
-#include "console/screen_writer.h"
 #include "support/shown_page.h"
+#include "terminal/screen_writer.h"
 
 namespace {
 

@@ -43,7 +43,7 @@ void DocumentViewer::start() {
   run_until_command(Step::read_window);
 }
 
-void DocumentViewer::press(const KeyText& key) {
+void DocumentViewer::press(Key key) {
   device.queue_key(key);
   run_until_command(viewer_->command_loop());
 }

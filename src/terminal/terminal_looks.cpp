@@ -1,4 +1,4 @@
-#include "console/terminal_looks.h"
+#include "terminal/terminal_looks.h"
 
 #include "console/cp437.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/device.h"
+#include "console/key.h"
 
 namespace ziruda {
 
@@ -18,9 +18,8 @@ struct TerminalDescription {
   // smcup / rmcup: the way into the alternate screen and back ("" where there is none), as the
   // terminal takes them (padding left out).
   std::string enter_alternate_screen, leave_alternate_screen;
-  // The key sequences the description gives for the viewer's command keys, in the order of
-  // command_keys.
-  std::vector<std::pair<std::string, KeyText>> keys;
+  // The key sequences the description gives, in the order of described_keys (terminfo.cpp).
+  std::vector<std::pair<std::string, Key>> keys;
 };
 
 // The description of `term`, or nothing when this machine has none.

@@ -1,12 +1,12 @@
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 
 #include <algorithm>
 
 namespace ziruda {
 
-KeyText ScriptedDevice::take_key() {
-  if (pending_.empty()) return {};
-  KeyText key = pending_.front();
+std::optional<Key> ScriptedDevice::take_key() {
+  if (pending_.empty()) return std::nullopt;
+  const Key key = pending_.front();
   pending_.pop_front();
   return key;
 }

@@ -1,4 +1,4 @@
-#include "console/terminal_profile.h"
+#include "terminal/terminal_profile.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,10 +22,10 @@ TerminalDescription xterm_like() {
   d.colours = 256;
   d.last_column_holds = true;
   d.erase_keeps_background = true;
-  d.keys = {{"\x1bOH", key_text_of(Command::home)},
-            {"\x1bOD", key_text_of(Command::column_left)},
-            {"\x1bOC", key_text_of(Command::column_right)},
-            {"\x1b[1;5D", key_text_of(Command::ten_left)}};
+  d.keys = {{"\x1bOH", extended_key(scan::home)},
+            {"\x1bOD", extended_key(scan::left)},
+            {"\x1bOC", extended_key(scan::right)},
+            {"\x1b[1;5D", extended_key(scan::ctrl_left)}};
   d.enter_alternate_screen = "\x1b[?1049h";
   d.leave_alternate_screen = "\x1b[?1049l";
   return d;
@@ -68,7 +68,6 @@ struct ProfileCase {
   const char* what;
   TerminalEnvironment env;
   std::optional<TerminalDescription> description;
-  TerminalFamily family;
   ColourDepth colours;
   bool last_column_holds;
   ToneMethod tones;
@@ -98,35 +97,33 @@ TerminalEnvironment with_no_color(const char* term) {
 // The application-mode Right and Left are left out on every terminal: ESC O C / ESC O D are
 // Ctrl+Right / Ctrl+Left.
 const std::vector<std::string> xterm_keys = {"\x1bOH", "\x1b[1;5D"};
-constexpr auto ansi = TerminalFamily::ansi;
 constexpr auto bell = ToneMethod::bell;
 
 TEST(TerminalProfile, EachTerminalGetsItsFamilyColoursAndKeys) {
   const ProfileCase cases[] = {
-      {"xterm", environment("xterm-256color"), xterm_like(), ansi, ColourDepth::ansi16, true, bell,
-       false, true, xterm_keys},
-      {"24-bit colour", with_colorterm("truecolor"), xterm_like(), ansi, ColourDepth::truecolor,
-       true, bell, false, true, xterm_keys},
-      {"24-bit colour, other name", with_colorterm("24bit"), xterm_like(), ansi,
-       ColourDepth::truecolor, true, bell, false, true, xterm_keys},
-      {"COLORTERM naming no depth", with_colorterm("yes"), xterm_like(), ansi, ColourDepth::ansi16,
-       true, bell, false, true, xterm_keys},
-      {"NO_COLOR wins over 24-bit colour", with_no_color("xterm-256color"), xterm_like(), ansi,
-       ColourDepth::mono, true, bell, false, true, xterm_keys},
-      {"eight colours", environment("xterm"), with_colours(8), ansi, ColourDepth::ansi16, true,
+      {"xterm", environment("xterm-256color"), xterm_like(), ColourDepth::ansi16, true, bell, false,
+       true, xterm_keys},
+      {"24-bit colour", with_colorterm("truecolor"), xterm_like(), ColourDepth::truecolor, true,
        bell, false, true, xterm_keys},
-      {"two colours", environment("vt220"), with_colours(2), ansi, ColourDepth::mono, true, bell,
-       false, true, xterm_keys},
-      {"no colours named", environment("vt100"), with_colours(std::nullopt), ansi,
+      {"24-bit colour, other name", with_colorterm("24bit"), xterm_like(), ColourDepth::truecolor,
+       true, bell, false, true, xterm_keys},
+      {"COLORTERM naming no depth", with_colorterm("yes"), xterm_like(), ColourDepth::ansi16, true,
+       bell, false, true, xterm_keys},
+      {"NO_COLOR wins over 24-bit colour", with_no_color("xterm-256color"), xterm_like(),
        ColourDepth::mono, true, bell, false, true, xterm_keys},
-      {"the user keeps the main screen", keeping_main_screen("xterm-256color"), xterm_like(), ansi,
+      {"eight colours", environment("xterm"), with_colours(8), ColourDepth::ansi16, true, bell,
+       false, true, xterm_keys},
+      {"two colours", environment("vt220"), with_colours(2), ColourDepth::mono, true, bell, false,
+       true, xterm_keys},
+      {"no colours named", environment("vt100"), with_colours(std::nullopt), ColourDepth::mono,
+       true, bell, false, true, xterm_keys},
+      {"the user keeps the main screen", keeping_main_screen("xterm-256color"), xterm_like(),
        ColourDepth::ansi16, true, bell, false, false, xterm_keys},
-      {"no alternate screen described", environment("vt100"), without_alternate_screen(), ansi,
+      {"no alternate screen described", environment("vt100"), without_alternate_screen(),
        ColourDepth::ansi16, true, bell, false, false, xterm_keys},
       {"undescribed: an ANSI terminal of eight colours, no alternate screen",
        environment("xterm-kitty"),
        std::nullopt,
-       ansi,
        ColourDepth::ansi16,
        false,
        bell,
@@ -136,20 +133,17 @@ TEST(TerminalProfile, EachTerminalGetsItsFamilyColoursAndKeys) {
       {"undescribed, NO_COLOR",
        with_no_color("foot"),
        std::nullopt,
-       ansi,
        ColourDepth::mono,
        false,
        bell,
        false,
        false,
        {}},
-      {"Linux console", environment("linux"), without_alternate_screen(),
-       TerminalFamily::linux_console, ColourDepth::ansi16, true, ToneMethod::linux_console, true,
-       false, xterm_keys},
+      {"Linux console", environment("linux"), without_alternate_screen(), ColourDepth::ansi16, true,
+       ToneMethod::linux_console, true, false, xterm_keys},
       {"Linux console, undescribed",
        environment("linux-16color"),
        std::nullopt,
-       TerminalFamily::linux_console,
        ColourDepth::ansi16,
        false,
        ToneMethod::linux_console,
@@ -157,14 +151,13 @@ TEST(TerminalProfile, EachTerminalGetsItsFamilyColoursAndKeys) {
        false,
        {}},
       {"PuTTY under its own TERM: an ANSI terminal like any other", environment("putty-256color"),
-       xterm_like(), ansi, ColourDepth::ansi16, true, bell, false, true, xterm_keys},
-      {"a family is known by the start of TERM", environment("xterm-linux"), xterm_like(), ansi,
+       xterm_like(), ColourDepth::ansi16, true, bell, false, true, xterm_keys},
+      {"a family is known by the start of TERM", environment("xterm-linux"), xterm_like(),
        ColourDepth::ansi16, true, bell, false, true, xterm_keys},
   };
   for (const ProfileCase& c : cases) {
     SCOPED_TRACE(c.what);
     const TerminalProfile p = profile_of(c.env, c.description);
-    EXPECT_EQ(p.family, c.family);
     EXPECT_EQ(p.described, c.description.has_value());
     EXPECT_STREQ(name_of(p.colours), name_of(c.colours));
     EXPECT_EQ(p.last_column_holds, c.last_column_holds);
@@ -182,8 +175,8 @@ TEST(TerminalProfile, EachTerminalGetsItsFamilyColoursAndKeys) {
 TEST(TerminalProfile, TheKeySequencesKeepTheirKeysAndOrder) {
   const TerminalProfile p = profile_of(environment("xterm"), xterm_like());
   ASSERT_EQ(p.key_sequences.size(), 2u);
-  EXPECT_EQ(p.key_sequences[0].second, key_text_of(Command::home));
-  EXPECT_EQ(p.key_sequences[1].second, key_text_of(Command::ten_left));
+  EXPECT_EQ(p.key_sequences[0].second, extended_key(scan::home));
+  EXPECT_EQ(p.key_sequences[1].second, extended_key(scan::ctrl_left));
 }
 
 TEST(TerminalProfile, Utf8FromTheCLibraryElseFromTheLocalesName) {
@@ -269,12 +262,12 @@ TEST(TerminalDescription, TheCommandKeysComeFromTheirTerminfoNames) {
   EXPECT_EQ(xterm->colours, 256);
   EXPECT_TRUE(xterm->last_column_holds);
   EXPECT_TRUE(xterm->erase_keeps_background);
-  const std::vector<std::pair<std::string, KeyText>> keys = {
-      {"\x1bOH", key_text_of(Command::home)},        {"\x1bOF", key_text_of(Command::end)},
-      {"\x1b[5~", key_text_of(Command::page_up)},    {"\x1b[6~", key_text_of(Command::page_down)},
-      {"\x1bOA", key_text_of(Command::line_up)},     {"\x1bOB", key_text_of(Command::line_down)},
-      {"\x1bOD", key_text_of(Command::column_left)}, {"\x1bOC", key_text_of(Command::column_right)},
-      {"\x1b[1;5D", key_text_of(Command::ten_left)}, {"\x1b[1;5C", key_text_of(Command::ten_right)},
+  const std::vector<std::pair<std::string, Key>> keys = {
+      {"\x1bOH", extended_key(scan::home)},         {"\x1bOF", extended_key(scan::end)},
+      {"\x1b[5~", extended_key(scan::page_up)},     {"\x1b[6~", extended_key(scan::page_down)},
+      {"\x1bOA", extended_key(scan::up)},           {"\x1bOB", extended_key(scan::down)},
+      {"\x1bOD", extended_key(scan::left)},         {"\x1bOC", extended_key(scan::right)},
+      {"\x1b[1;5D", extended_key(scan::ctrl_left)}, {"\x1b[1;5C", extended_key(scan::ctrl_right)},
   };
   EXPECT_EQ(xterm->keys, keys);
   // Its alternate screen, with the window title saved and restored around it.

@@ -1,10 +1,11 @@
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 #include <charconv>
 #include <optional>
 
 #include "console/cp437.h"
+#include "terminal/families.h"
 
 namespace ziruda {
 
@@ -14,112 +15,6 @@ constexpr char esc = '\x1b';
 constexpr std::string_view paste_end = "\x1b[201~";
 // A sequence longer than this is no key any terminal sends: it is taken as one other key.
 constexpr std::size_t longest_sequence = 64;
-
-const KeyText other_key = extended_key(scan::other);
-
-// The numbers of a CSI sequence's parameters ("1;5" gives 1, 5); an empty one counts as
-// `missing`. Sub-parameters after ':' are ignored.
-std::vector<int> numbers_of(std::string_view params, int missing) {
-  std::vector<int> out;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t semi = std::min(params.find(';', at), params.size());
-    std::string_view part = params.substr(at, semi - at);
-    part = part.substr(0, part.find(':'));
-    int value = missing;
-    if (!part.empty()) {
-      const auto result = std::from_chars(part.data(), part.data() + part.size(), value);
-      if (result.ec != std::errc{}) value = -1;
-    }
-    out.push_back(value);
-    if (semi == params.size()) break;
-    at = semi + 1;
-  }
-  return out;
-}
-
-// The command of an arrow, Home or End final byte, unmodified.
-std::optional<Command> plain_cursor_command(char final) {
-  switch (final) {
-    case 'A':
-      return Command::line_up;
-    case 'B':
-      return Command::line_down;
-    case 'C':
-      return Command::column_right;
-    case 'D':
-      return Command::column_left;
-    case 'H':
-      return Command::home;
-    case 'F':
-      return Command::end;
-    default:
-      return std::nullopt;
-  }
-}
-
-// Ctrl with a cursor key, as the modifier forms give it.
-KeyText ctrl_cursor_key(char final) {
-  if (final == 'C') return key_text_of(Command::ten_right);
-  if (final == 'D') return key_text_of(Command::ten_left);
-  if (final == 'H') return extended_key(scan::ctrl_home);
-  if (final == 'F') return extended_key(scan::ctrl_end);
-  return other_key;
-}
-
-// The keys of the tilde forms ESC [ n ~ (and rxvt's ESC [ n ^ with Ctrl).
-KeyText tilde_key(int number, bool ctrl) {
-  if (ctrl) {
-    switch (number) {
-      case 1:
-      case 7:
-        return extended_key(scan::ctrl_home);
-      case 4:
-      case 8:
-        return extended_key(scan::ctrl_end);
-      case 5:
-        return extended_key(scan::ctrl_page_up);
-      case 6:
-        return extended_key(scan::ctrl_page_down);
-      default:
-        return other_key;
-    }
-  }
-  switch (number) {
-    case 1:
-    case 7:
-      return key_text_of(Command::home);
-    case 4:
-    case 8:
-      return key_text_of(Command::end);
-    case 5:
-      return key_text_of(Command::page_up);
-    case 6:
-      return key_text_of(Command::page_down);
-    case 2:
-      return extended_key(scan::insert);
-    case 3:
-      return extended_key(scan::del);
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return extended_key(static_cast<unsigned char>(scan::f1 + number - 11));
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return extended_key(static_cast<unsigned char>(scan::f1 + 5 + number - 17));
-    case 23:
-      return extended_key(scan::f11);
-    case 24:
-      return extended_key(scan::f12);
-    default:
-      return other_key;
-  }
-}
 
 bool is_continuation(unsigned char c) {
   return c >= 0x80 && c <= 0xBF;
@@ -135,9 +30,14 @@ std::size_t utf8_length(unsigned char lead) {
 
 }  // namespace
 
-void KeyDecoder::add_sequence(std::string_view bytes, const KeyText& key) {
+KeyDecoder::KeyDecoder(KeyDecoderOptions options) : options_(options) {
+  for (const Family& family : families())
+    for (const KeyForm& form : family.key_forms) forms_.emplace_back(form.bytes, form.key);
+}
+
+void KeyDecoder::add_sequence(std::string_view bytes, Key key) {
   if (bytes.size() < 2 || bytes[0] != esc) return;
-  sequences_.emplace_back(std::string(bytes), key);
+  forms_.emplace(forms_.begin() + static_cast<std::ptrdiff_t>(described_++), bytes, key);
 }
 
 void KeyDecoder::feed(std::string_view bytes) {
@@ -149,8 +49,8 @@ void KeyDecoder::timeout() {
   decode(true);
 }
 
-KeyText KeyDecoder::take_key() {
-  KeyText key = std::move(keys_.front());
+Key KeyDecoder::take_key() {
+  const Key key = keys_.front();
   keys_.pop_front();
   return key;
 }
@@ -218,10 +118,10 @@ bool KeyDecoder::take_paste(bool flush) {
 KeyDecoder::Parsed KeyDecoder::parse(std::string_view b, bool flush) const {
   const auto c = static_cast<unsigned char>(b[0]);
   if (c == esc) {
-    // The terminal description's own sequences first; a longer one of them may still come.
-    const std::pair<std::string, KeyText>* best = nullptr;
+    // A byte form of a key; a longer one may still come.
+    const std::pair<std::string, Key>* best = nullptr;
     bool longer_may_come = false;
-    for (const auto& entry : sequences_) {
+    for (const auto& entry : forms_) {
       if (b.substr(0, entry.first.size()) == entry.first) {
         if (best == nullptr || entry.first.size() > best->first.size()) best = &entry;
       } else if (entry.first.size() > b.size() && entry.first.compare(0, b.size(), b) == 0) {
@@ -233,8 +133,8 @@ KeyDecoder::Parsed KeyDecoder::parse(std::string_view b, bool flush) const {
     return parse_escape(b, flush);
   }
   if (c == 0) return {1, extended_key(scan::ctrl_2)};  // Ctrl+Space or Ctrl+2
-  if (c == 0x7F) return {1, KeyText{"\x08"}};          // the PC's Backspace
-  if (c < 0x80) return {1, KeyText(1, char(c))};
+  if (c == 0x7F) return {1, backspace_key};            // the PC's Backspace
+  if (c < 0x80) return {1, character_key(char(c))};
   if (!options_.utf8) return {1, other_key};
   return parse_utf8(b, flush);
 }
@@ -256,7 +156,7 @@ KeyDecoder::Parsed KeyDecoder::parse_utf8(std::string_view b, bool flush) const 
   // The character as the PC keyboard would give it, where code page 437 has it above ASCII (so
   // that no typed glyph turns into a control key such as Esc).
   const int byte = cp437_of(cp);
-  if (byte >= 0x80) return {length, KeyText(1, char(byte))};
+  if (byte >= 0x80) return {length, character_key(char(byte))};
   return {length, other_key};
 }
 
@@ -288,11 +188,8 @@ KeyDecoder::Parsed KeyDecoder::parse_escape(std::string_view b, bool flush) cons
 KeyDecoder::Parsed KeyDecoder::parse_csi(std::string_view b, bool flush) const {
   std::size_t i = 2;
   if (i == b.size()) return flush ? Parsed{b.size(), other_key} : Parsed{};
-  if (b[i] == '[') {  // Linux console F1-F5: ESC [ [ A .. E
+  if (b[i] == '[') {  // the Linux console's function keys: ESC [ [ and one letter
     if (b.size() < 4) return flush ? Parsed{b.size(), other_key} : Parsed{};
-    const char f = b[3];
-    if (f >= 'A' && f <= 'E')
-      return {4, extended_key(static_cast<unsigned char>(scan::f1 + f - 'A'))};
     return {4, other_key};
   }
   if (b[i] == 'M') {  // a mouse report of the old form: three raw bytes follow
@@ -311,44 +208,10 @@ KeyDecoder::Parsed KeyDecoder::parse_csi(std::string_view b, bool flush) const {
   // part of the sequence.
   if (final != '$' && (final < 0x40 || final > 0x7E)) return {i, other_key};
   const std::size_t length = i + 1;
-  std::string_view params = b.substr(2, i - 2);
-  const char prefix = params.empty() ? '\0' : params[0];
-  if (prefix == '?' && (final == 'u' || final == 'c')) return {length, {}, true};
-  if (prefix == '<' || prefix == '=' || prefix == '>' || prefix == '?') return {length, other_key};
-  if (params.find_first_of(" !\"#%&'()*+,-./") != std::string_view::npos)
-    return {length, other_key};
-
-  const std::vector<int> n = numbers_of(params, 1);
-  const int first = n[0];
-  const int modifier = n.size() > 1 ? n[1] : 1;
-  const bool ctrl = modifier >= 1 && ((modifier - 1) & 4) != 0;
-  switch (final) {
-    case '~':
-      if (first == 200 && n.size() == 1) return {length, {}, false, true};
-      if (n.size() > 2 || modifier < 1) return {length, other_key};
-      if (modifier == 1) return {length, tilde_key(first, false)};
-      if (modifier == 5) return {length, tilde_key(first, true)};
-      return {length, other_key};
-    case '^':  // rxvt: Ctrl with Home, End, PgUp, PgDn
-      return {length, n.size() == 1 ? tilde_key(first, true) : other_key};
-    case 'u': {  // the kitty keyboard protocol
-      const bool only_ctrl_or_none = modifier >= 1 && ((modifier - 1) & ~4) == 0;
-      if (first == 27 && modifier == 1) return {length, esc_key};
-      if ((first == 'c' || first == 'C') && ctrl && only_ctrl_or_none) return {length, ctrl_c_key};
-      if ((first == 'z' || first == 'Z') && ctrl && only_ctrl_or_none) return {length, ctrl_z_key};
-      return {length, other_key};
-    }
-    default:
-      break;
-  }
-  const std::optional<Command> cursor = plain_cursor_command(static_cast<char>(final));
-  if (!cursor || n.size() > 2) return {length, other_key};
-  if (params.empty() || (n.size() == 2 && first == 1 && modifier == 1))
-    return {length, key_text_of(*cursor)};
-  // Ctrl+Left/Right: ESC [ 1 ; 5 D, and the older ESC [ 5 D.
-  if ((n.size() == 2 && first == 1 && modifier == 5) || (n.size() == 1 && first == 5))
-    return {length, ctrl_cursor_key(static_cast<char>(final))};
-  return {length, other_key};
+  const std::string_view params = b.substr(2, i - 2);
+  if (params.starts_with('?') && (final == 'u' || final == 'c')) return {length, {}, true};
+  if (final == '~' && params == "200") return {length, {}, false, true};  // a paste's start
+  return {length, other_key};  // every key's form has been looked for before
 }
 
 KeyDecoder::Parsed KeyDecoder::parse_ss3(std::string_view b, bool flush) const {
@@ -359,30 +222,7 @@ KeyDecoder::Parsed KeyDecoder::parse_ss3(std::string_view b, bool flush) const {
   if (i == b.size()) return flush ? Parsed{b.size(), other_key} : Parsed{};
   const auto final = static_cast<unsigned char>(b[i]);
   if (final < 0x40 || final > 0x7E) return {i, other_key};
-  const std::size_t length = i + 1;
-  const std::string_view params = b.substr(2, i - 2);
-  const int modifier = params.empty() ? 1 : numbers_of(params, 1).back();
-  switch (final) {
-    case 'c':
-      return {length, params.empty() ? key_text_of(Command::ten_right) : other_key};  // rxvt
-    case 'd':
-      return {length, params.empty() ? key_text_of(Command::ten_left) : other_key};  // rxvt
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return {length, params.empty()
-                          ? extended_key(static_cast<unsigned char>(scan::f1 + final - 'P'))
-                          : other_key};
-    default:
-      break;
-  }
-  const std::optional<Command> cursor = plain_cursor_command(static_cast<char>(final));
-  if (!cursor) return {length, other_key};
-  if (modifier == 5) return {length, ctrl_cursor_key(static_cast<char>(final))};
-  if (modifier != 1) return {length, other_key};
-  if (final == 'C' || final == 'D') return {length, ctrl_cursor_key(static_cast<char>(final))};
-  return {length, key_text_of(*cursor)};
+  return {i + 1, other_key};  // every key's form has been looked for before
 }
 
 }  // namespace ziruda

@@ -1,14 +1,14 @@
-#include "console/screen_writer.h"
+#include "terminal/screen_writer.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
 
 #include <random>
 
-#include "console/cell_keys.h"
 #include "console/cp437.h"
 #include "support/pty_harness.h"
 #include "support/shown_page.h"
+#include "terminal/cell_keys.h"
 
 namespace ziruda {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/linux_console.h"
+#include "terminal/linux_console.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,28 +15,22 @@ TEST(LinuxConsole, CtrlInTheShiftStateMakesLeftAndRightMoveTenColumns) {
     bool ctrl_form;
   } cases[] = {{std::nullopt, false}, {0, false},           {shift, false},    {alt, false},
                {ctrl, true},          {ctrl | shift, true}, {ctrl | alt, true}};
+  const Key left = extended_key(scan::left), right = extended_key(scan::right);
   for (const Case& c : cases) {
     const std::string state = c.state ? std::to_string(*c.state) : "unknown";
-    EXPECT_EQ(console_key(key_text_of(Command::column_left), c.state),
-              key_text_of(c.ctrl_form ? Command::ten_left : Command::column_left))
+    EXPECT_EQ(console_key(left, c.state), c.ctrl_form ? extended_key(scan::ctrl_left) : left)
         << "shift state " << state;
-    EXPECT_EQ(console_key(key_text_of(Command::column_right), c.state),
-              key_text_of(c.ctrl_form ? Command::ten_right : Command::column_right))
+    EXPECT_EQ(console_key(right, c.state), c.ctrl_form ? extended_key(scan::ctrl_right) : right)
         << "shift state " << state;
   }
 }
 
 TEST(LinuxConsole, OnlyLeftAndRightLookAtTheShiftState) {
-  for (const CommandKey& key : command_keys) {
-    const KeyText text = key_text_of(key.command);
-    const bool horizontal =
-        key.command == Command::column_left || key.command == Command::column_right;
-    EXPECT_EQ(console_key_needs_shift_state(text), horizontal) << key.terminfo_name;
-    if (!horizontal) {
-      EXPECT_EQ(console_key(text, ctrl), text) << key.terminfo_name;
-    }
-  }
-  for (const KeyText& other : {esc_key, KeyText{"a"}, KeyText{}, extended_key(0)}) {
+  for (const Key key : {extended_key(scan::left), extended_key(scan::right)})
+    EXPECT_TRUE(console_key_needs_shift_state(key));
+  for (const Key other : {extended_key(scan::home), extended_key(scan::up),
+                          extended_key(scan::down), extended_key(scan::ctrl_left),
+                          extended_key(scan::page_down), esc_key, character_key('a'), other_key}) {
     EXPECT_FALSE(console_key_needs_shift_state(other));
     EXPECT_EQ(console_key(other, ctrl), other);
   }

@@ -5,7 +5,7 @@
 // arrows.
 #include <optional>
 
-#include "console/device.h"
+#include "console/key.h"
 
 namespace ziruda {
 
@@ -17,11 +17,11 @@ bool play_console_tone(int fd, int hz, long ms);
 std::optional<unsigned char> console_shift_state(int fd);
 
 // The Linux console sends the same bytes for Left and Ctrl+Left (and for Right and Ctrl+Right):
-// the command a key read there stands for, given the shift state at that moment (nothing when
-// it could not be had). Any other key stays as it is.
-KeyText console_key(const KeyText& key, std::optional<unsigned char> shift_state);
+// the key read there, given the shift state at that moment (nothing when it could not be had).
+// Any other key stays as it is.
+Key console_key(Key key, std::optional<unsigned char> shift_state);
 
 // Does `key` need the shift state to be told apart (Left or Right)?
-bool console_key_needs_shift_state(const KeyText& key);
+bool console_key_needs_shift_state(Key key);
 
 }  // namespace ziruda

@@ -1,4 +1,4 @@
-#include "console/linux_console.h"
+#include "terminal/linux_console.h"
 
 #include "base/platform.h"
 
@@ -43,14 +43,14 @@ std::optional<unsigned char> console_shift_state(int fd) {
 #endif
 }
 
-bool console_key_needs_shift_state(const KeyText& key) {
-  return key == key_text_of(Command::column_left) || key == key_text_of(Command::column_right);
+bool console_key_needs_shift_state(Key key) {
+  return key == extended_key(scan::left) || key == extended_key(scan::right);
 }
 
-KeyText console_key(const KeyText& key, std::optional<unsigned char> shift_state) {
+Key console_key(Key key, std::optional<unsigned char> shift_state) {
   if (!shift_state || (*shift_state & (1 << ctrl_shift_bit)) == 0) return key;
-  if (key == key_text_of(Command::column_left)) return key_text_of(Command::ten_left);
-  if (key == key_text_of(Command::column_right)) return key_text_of(Command::ten_right);
+  if (key == extended_key(scan::left)) return extended_key(scan::ctrl_left);
+  if (key == extended_key(scan::right)) return extended_key(scan::ctrl_right);
   return key;
 }
 

@@ -1,4 +1,4 @@
-#include "console/terminal_profile.h"
+#include "terminal/terminal_profile.h"
 
 #include <langinfo.h>
 
@@ -13,20 +13,6 @@ namespace ziruda {
 
 namespace {
 
-// What sets a family apart. A family is known by the start of TERM.
-struct Family {
-  std::string_view term_prefix;
-  TerminalFamily family;
-  ToneMethod tones;
-  bool ctrl_arrows_from_shift_state;
-};
-
-constexpr Family families[] = {
-    // The console's speaker plays any frequency; Ctrl+Left and Left send the same bytes.
-    {"linux", TerminalFamily::linux_console, ToneMethod::linux_console, true},
-};
-constexpr Family any_other_family = {"", TerminalFamily::ansi, ToneMethod::bell, false};
-
 // The application-mode forms of Right and Left, which descriptions such as xterm's give for the
 // arrows: the device keeps the cursor keys in their normal mode, where these bytes are PuTTY's
 // Ctrl+Right and Ctrl+Left.
@@ -35,12 +21,6 @@ constexpr std::array<std::string_view, 2> ctrl_arrow_sequences = {"\x1bOC", "\x1
 // The restore bytes live in a fixed buffer that a signal handler sends: a description's
 // alternate screen strings longer than this are not taken.
 constexpr std::size_t longest_screen_switch = 32;
-
-const Family& family_of(std::string_view term) {
-  for (const Family& f : families)
-    if (term.substr(0, f.term_prefix.size()) == f.term_prefix) return f;
-  return any_other_family;
-}
 
 ColourDepth colours_of(const TerminalEnvironment& env, int described_colours) {
   if (env.no_color || described_colours < 8) return ColourDepth::mono;
@@ -79,7 +59,6 @@ TerminalProfile profile_of(const TerminalEnvironment& environment,
                            const std::optional<TerminalDescription>& description) {
   const Family& family = family_of(environment.term);
   TerminalProfile p;
-  p.family = family.family;
   p.described = description.has_value();
   p.utf8 = speaks_utf8(environment);
   p.tones = family.tones;
@@ -115,6 +94,14 @@ std::string start_bytes(std::string_view enter_alternate_screen) {
   return std::string(enter_alternate_screen) + "\x1b[?1l";
 }
 
+std::string_view keyboard_protocol_query() {
+  return "\x1b[?u\x1b[c";
+}
+
+std::string_view keyboard_protocol_push() {
+  return "\x1b[>1u";
+}
+
 std::string line_below_the_page() {
   return "\x1b[0m\x1b[r\x1b[" + std::to_string(screen_rows) + "H\r\n";
 }
@@ -124,7 +111,7 @@ std::string restore_bytes(std::string_view leave_alternate_screen, bool keyboard
   std::string bytes;
   // Popped on the screen it was pushed on: a terminal keeps a keyboard mode for each screen.
   if (keyboard_protocol_pushed) bytes += "\x1b[<u";
-  if (tone_escapes_sent) bytes += "\x1b[10]\x1b[11]";
+  if (tone_escapes_sent) bytes += tone_reset_bytes();
   // The main screen back first: the cursor saved below is then the main screen's own.
   bytes += leave_alternate_screen;
   bytes +=

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "console/screen.h"
-#include "console/terminal_writer.h"
+#include "terminal/terminal_writer.h"
 
 namespace ziruda {
 

@@ -1,46 +1,39 @@
 #pragma once
 // Bytes from the terminal turned into PC keys. Fed in any split: a sequence cut across two reads
-// decodes as if it came in one. Every byte ends up in exactly one key; an input the viewer has
-// no command for (a function key, a mouse report, a paste, an unknown sequence) is one key that
-// is not a command, never an Esc followed by stray characters.
+// decodes as if it came in one. Every byte ends up in exactly one key. A sequence is the key of
+// its byte form (families.h, and the terminal description's forms added before them); any other
+// input with no PC key (a mouse report, a paste, an unknown sequence, Alt with a key) is one key
+// of its own, scan::other, never an Esc followed by stray characters.
+//
+// Precedence, when forms overlap: the longest form the bytes start with; of equally long ones,
+// the description's, then the families' in the order of their table. Every family's forms are
+// known whatever TERM says, because TERM often names another terminal (PuTTY calls itself xterm;
+// inside tmux or screen the outer terminal's keys pass through).
 #include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "console/device.h"
+#include "console/key.h"
 
 namespace ziruda {
 
-// PC scan codes of keys that are not commands; they only need to be told apart from the
-// commands (whose codes are in command_keys).
-namespace scan {
-constexpr unsigned char ctrl_2 = 3, f1 = 59, insert = 82, del = 83, ctrl_end = 117,
-                        ctrl_page_down = 118, ctrl_home = 119, ctrl_page_up = 132, f11 = 133,
-                        f12 = 134;
-// Any other input that has no PC key: Alt combinations, mouse reports, pastes, unknown
-// sequences.
-constexpr unsigned char other = 0;
-}  // namespace scan
-
 // Keys the device acts on itself rather than passing to the program.
-inline const KeyText ctrl_c_key{"\x03"};
-inline const KeyText ctrl_z_key{"\x1a"};
+inline constexpr Key ctrl_c_key = character_key('\x03');
+inline constexpr Key ctrl_z_key = character_key('\x1a');
 
-// ESC O D / ESC O C are Ctrl+Left/Right (PuTTY's and pterm's default form): the device keeps
-// the cursor keys in their normal mode, where no terminal sends them for the plain arrows.
 struct KeyDecoderOptions {
   bool utf8 = true;  // the terminal sends UTF-8 (else bytes above 127 are single keys)
 };
 
 class KeyDecoder {
  public:
-  explicit KeyDecoder(KeyDecoderOptions options = {}) : options_(options) {}
+  explicit KeyDecoder(KeyDecoderOptions options = {});
 
-  // A sequence that the terminal's description gives for a key, taken before the built-in
+  // A sequence that the terminal's description gives for a key, taken before the families'
   // forms. Only sequences that start with ESC are taken.
-  void add_sequence(std::string_view bytes, const KeyText& key);
+  void add_sequence(std::string_view bytes, Key key);
 
   void feed(std::string_view bytes);
   // Bytes wait that may be the start of a longer sequence: call timeout() once no more bytes
@@ -50,7 +43,7 @@ class KeyDecoder {
   void timeout();
 
   bool has_key() const { return !keys_.empty(); }
-  KeyText take_key();
+  Key take_key();
 
   // Answers of the terminal to the device's queries (CSI ? ... u, CSI ? ... c), in order; they
   // never become keys.
@@ -59,7 +52,7 @@ class KeyDecoder {
  private:
   struct Parsed {
     std::size_t length = 0;  // 0: incomplete
-    KeyText key;
+    Key key = other_key;
     bool reply = false;
     bool paste_start = false;
     bool overlong = false;  // longer than any key's sequence: its rest is skipped
@@ -75,11 +68,13 @@ class KeyDecoder {
   bool take_paste(bool flush);
 
   KeyDecoderOptions options_;
-  std::vector<std::pair<std::string, KeyText>> sequences_;
+  // Every byte form, in the order of precedence.
+  std::vector<std::pair<std::string, Key>> forms_;
+  std::size_t described_ = 0;  // how many of them, at the front, are the description's
   std::string buffer_;
   bool in_paste_ = false;
   bool in_overlong_ = false;
-  std::deque<KeyText> keys_;
+  std::deque<Key> keys_;
   std::vector<std::string> replies_;
 };
 

@@ -1,4 +1,4 @@
-#include "console/terminal_device.h"
+#include "terminal/terminal_device.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -14,13 +14,13 @@
 #include <thread>
 
 #include "console/display_cause.h"
-#include "console/key_decoder.h"
-#include "console/linux_console.h"
-#include "console/screen_writer.h"
-#include "console/terminal_profile.h"
-#include "console/terminfo.h"
 #include "console/tones.h"
-#include "console/tty.h"
+#include "terminal/key_decoder.h"
+#include "terminal/linux_console.h"
+#include "terminal/screen_writer.h"
+#include "terminal/terminal_profile.h"
+#include "terminal/terminfo.h"
+#include "terminal/tty.h"
 
 namespace ziruda {
 
@@ -42,13 +42,13 @@ int milliseconds_until(Clock::time_point when) {
 
 class TerminalDevice : public Device {
  public:
-  TerminalDevice();
+  explicit TerminalDevice(const TerminalEnvironment& environment);
   ~TerminalDevice() override = default;
 
   DisplayReport display() override { return report_; }
   void present(const Screen& screen) override;
   bool key_waiting() override;
-  KeyText take_key() override;
+  std::optional<Key> take_key() override;
   void wait_for_key(const Screen& screen) override;
   void queue_tone(int hz, double ticks) override;
   double queued_tone_ticks() override;
@@ -85,14 +85,13 @@ class TerminalDevice : public Device {
   Clock::time_point last_input_{};
   Clock::time_point nothing_read_at_{};  // when a look for keys last found none
   Clock::time_point break_looked_at_{};  // when break_requested last read the terminal
-  std::deque<KeyText> keys_;
+  std::deque<Key> keys_;
   bool keyboard_protocol_answered_ = false;
   bool terminal_answered_ = false;
   ToneQueue tones_;
 };
 
-TerminalDevice::TerminalDevice() {
-  const TerminalEnvironment environment = read_terminal_environment();
+TerminalDevice::TerminalDevice(const TerminalEnvironment& environment) {
   profile_ = profile_of(environment, std::nullopt);
   tty_ = Tty::open();
   if (!tty_) {  // no terminal: the refusal goes out as plain text
@@ -162,7 +161,7 @@ void TerminalDevice::set_up() {
 // start of another). Asked for only when the terminal answers its query; the device-attributes
 // query after it is answered by every terminal, so the wait ends there.
 void TerminalDevice::ask_keyboard_protocol() {
-  send("\x1b[?u\x1b[c");
+  send(keyboard_protocol_query());
   const Clock::time_point deadline = Clock::now() + query_timeout;
   while (!terminal_answered_ && Clock::now() < deadline) {
     handle_events();  // a signal's wake-up must not keep the wait busy
@@ -171,7 +170,7 @@ void TerminalDevice::ask_keyboard_protocol() {
   if (!keyboard_protocol_answered_) return;
   kitty_keys_ = true;
   update_restore_bytes();
-  send("\x1b[>1u");
+  send(keyboard_protocol_push());
 }
 
 void TerminalDevice::update_restore_bytes() {
@@ -191,7 +190,7 @@ void TerminalDevice::handle_events() {
     // The shell had the terminal meanwhile: the alternate screen and the cursor keys' mode again,
     // then the keyboard protocol pushed on that screen.
     send(start_bytes(enter_screen_));
-    if (kitty_keys_) send("\x1b[>1u");
+    if (kitty_keys_) send(keyboard_protocol_push());
   }
   if (events.resumed || events.resized) {
     const winsize ws = tty_->size();
@@ -233,7 +232,7 @@ void TerminalDevice::take_decoded_keys() {
     if (reply.back() == 'c') terminal_answered_ = true;
   }
   while (decoder_.has_key()) {
-    KeyText key = decoder_.take_key();
+    Key key = decoder_.take_key();
     if (key == ctrl_c_key) {
       break_ = true;
       continue;
@@ -244,7 +243,7 @@ void TerminalDevice::take_decoded_keys() {
     }
     if (profile_.ctrl_arrows_from_shift_state && console_key_needs_shift_state(key))
       key = console_key(key, console_shift_state(tty_->fd()));
-    keys_.push_back(std::move(key));
+    keys_.push_back(key);
   }
 }
 
@@ -269,9 +268,9 @@ bool TerminalDevice::key_waiting() {
   return !keys_.empty();
 }
 
-KeyText TerminalDevice::take_key() {
-  if (!key_waiting()) return {};
-  KeyText key = std::move(keys_.front());
+std::optional<Key> TerminalDevice::take_key() {
+  if (!key_waiting()) return std::nullopt;
+  const Key key = keys_.front();
   keys_.pop_front();
   return key;
 }
@@ -327,10 +326,8 @@ void TerminalDevice::play_due_tones() {
         tone_escapes_used_ = true;
         update_restore_bytes();
       }
-      send("\x1b[10;" + std::to_string(tone.hz) + "]\x1b[11;" + std::to_string(ms) + "]\a");
-    } else {
-      send("\a");
     }
+    send(tone_bytes(profile_.tones, tone.hz, static_cast<long>(ms)));
   }
 }
 
@@ -393,8 +390,8 @@ void TerminalDevice::finish(const Screen& screen, int status) {
 
 }  // namespace
 
-std::unique_ptr<Device> make_terminal_device() {
-  return std::make_unique<TerminalDevice>();
+std::unique_ptr<Device> make_terminal_device(const TerminalEnvironment& environment) {
+  return std::make_unique<TerminalDevice>(environment);
 }
 
 }  // namespace ziruda

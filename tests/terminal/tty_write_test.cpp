@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "console/tty.h"
+#include "terminal/tty.h"
 
 namespace ziruda {
 namespace {

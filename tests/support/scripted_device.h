@@ -25,12 +25,12 @@ class ScriptedDevice : public Device {
   explicit ScriptedDevice(const DisplayReport& report = {}) : report_(report) {}
 
   // A key the user types while the program waits: each arrives at one wait for a key.
-  void queue_key(const KeyText& key) { script_.push_back(key); }
-  void queue_keys(const std::vector<KeyText>& keys) {
+  void queue_key(Key key) { script_.push_back(key); }
+  void queue_keys(const std::vector<Key>& keys) {
     for (const auto& k : keys) queue_key(k);
   }
   // A key already typed: it waits now.
-  void type_ahead(const KeyText& key) { pending_.push_back(key); }
+  void type_ahead(Key key) { pending_.push_back(key); }
   // Ctrl+Break pressed before console operation number `operation` (counted from 1).
   void break_at_operation(long operation) { break_at_ = operation; }
   // Ctrl+Break pressed now (as during long work between two console operations).
@@ -60,7 +60,7 @@ class ScriptedDevice : public Device {
     shown_ = screen;
   }
   bool key_waiting() override { return !pending_.empty(); }
-  KeyText take_key() override;
+  std::optional<Key> take_key() override;
   void wait_for_key(const Screen&) override;
   void queue_tone(int hz, double ticks) override;
   double queued_tone_ticks() override { return std::max(0.0, tones_end_ - now_); }
@@ -79,8 +79,8 @@ class ScriptedDevice : public Device {
   };
   DisplayReport report_;
   Screen shown_;
-  std::deque<KeyText> script_;
-  std::deque<KeyText> pending_;
+  std::deque<Key> script_;
+  std::deque<Key> pending_;
   std::vector<RecordedTone> tones_;
   std::vector<Fault> faults_;
   double now_ = 0;

@@ -1,4 +1,4 @@
-#include "console/frame_planner.h"
+#include "terminal/frame_planner.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "console/terminfo.h"
+#include "terminal/terminfo.h"
 
 #include <curses.h>
 #include <term.h>
@@ -43,6 +43,18 @@ std::string without_padding(const char* value) {
   return out;
 }
 
+// The keys whose forms differ from terminal to terminal, by their terminfo capabilities.
+constexpr struct {
+  const char* capability;
+  Key key;
+} described_keys[] = {
+    {"khome", extended_key(scan::home)},      {"kend", extended_key(scan::end)},
+    {"kpp", extended_key(scan::page_up)},     {"knp", extended_key(scan::page_down)},
+    {"kcuu1", extended_key(scan::up)},        {"kcud1", extended_key(scan::down)},
+    {"kcub1", extended_key(scan::left)},      {"kcuf1", extended_key(scan::right)},
+    {"kLFT5", extended_key(scan::ctrl_left)}, {"kRIT5", extended_key(scan::ctrl_right)},
+};
+
 }  // namespace
 
 std::optional<TerminalDescription> describe_terminal(const char* term, int fd) {
@@ -56,9 +68,9 @@ std::optional<TerminalDescription> describe_terminal(const char* term, int fd) {
   d.described_columns = number_capability("cols");
   d.enter_alternate_screen = without_padding(string_capability("smcup"));
   d.leave_alternate_screen = without_padding(string_capability("rmcup"));
-  for (const CommandKey& key : command_keys)
-    if (const char* value = string_capability(key.terminfo_name))
-      d.keys.emplace_back(value, extended_key(key.scan_code));
+  for (const auto& described : described_keys)
+    if (const char* value = string_capability(described.capability))
+      d.keys.emplace_back(value, described.key);
   // Everything needed is copied out: the loaded description goes.
   del_curterm(set_curterm(nullptr));
   return d;

@@ -1,8 +1,7 @@
 #pragma once
 // What the program knows of the terminal it draws on, decided once at the start from TERM, the
 // terminal's description and the environment. Every terminal decision of the device reads it;
-// a terminal family that needs its own handling is one entry of the family table
-// (terminal_profile.cpp).
+// a terminal family that needs its own handling is one row of the family table (families.h).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,20 +9,11 @@
 #include <vector>
 
 #include "console/device.h"
-#include "console/screen_writer.h"
-#include "console/terminfo.h"
+#include "terminal/families.h"
+#include "terminal/screen_writer.h"
+#include "terminal/terminfo.h"
 
 namespace ziruda {
-
-enum class TerminalFamily {
-  ansi,           // any other terminal: xterm and its kin, tmux, screen, rxvt, kitty, ...
-  linux_console,  // the Linux virtual console (TERM linux*)
-};
-
-enum class ToneMethod {
-  bell,           // BEL: the terminal's own bell, whatever the frequency
-  linux_console,  // the console's speaker, or its tone escape sequences before BEL
-};
 
 // What the environment says of the terminal, read once.
 struct TerminalEnvironment {
@@ -40,7 +30,6 @@ struct TerminalEnvironment {
 };
 
 struct TerminalProfile {
-  TerminalFamily family = TerminalFamily::ansi;
   bool described = false;  // this machine has a description of TERM
   ColourDepth colours = ColourDepth::ansi16;
   bool utf8 = true;
@@ -55,7 +44,7 @@ struct TerminalProfile {
   bool ctrl_arrows_from_shift_state = false;
   // The key sequences to take before the decoder's built-in forms: the description's, less the
   // application-mode forms of Right and Left (ESC O C / ESC O D are Ctrl+Right/Left).
-  std::vector<std::pair<std::string, KeyText>> key_sequences;
+  std::vector<std::pair<std::string, Key>> key_sequences;
   // The description's way into the alternate screen and back (terminfo smcup / rmcup); both
   // empty where there is none (the Linux console) or the user keeps the main screen.
   std::string enter_alternate_screen, leave_alternate_screen;
@@ -75,6 +64,13 @@ TerminalProfile profile_of(const TerminalEnvironment& environment,
 // which are Ctrl+Right / Ctrl+Left).
 std::string start_bytes(std::string_view enter_alternate_screen);
 
+// The kitty keyboard protocol: the query whether the terminal speaks it, followed by the
+// device-attributes query that every terminal answers (so that the wait for an answer ends);
+// then, where it does, the push of its disambiguation mode, in which Esc is a sequence of its
+// own (no waiting to tell it from the start of another).
+std::string_view keyboard_protocol_query();
+std::string_view keyboard_protocol_push();
+
 // The cursor to a line of its own below the page, in the terminal's own colours, the page's
 // rows scrolled up where the terminal has no row below it: on the main screen, a way out that
 // cuts the viewer short (Ctrl+C, Ctrl+Z, a fatal signal) leaves the shell's prompt there
@@ -89,12 +85,13 @@ std::string line_below_the_page();
 std::string restore_bytes(std::string_view leave_alternate_screen, bool keyboard_protocol_pushed,
                           bool tone_escapes_sent);
 
-// The environment as this process has it. Sets the C library's character type locale from it.
 // Does the user's terminal take UTF-8, as the locale tells (the same answer the profile has)?
 bool speaks_utf8(const TerminalEnvironment& environment);
 // Why TERM does not name a terminal (names_a_terminal is false): unset, empty or dumb.
 DisplayProblem term_problem(const TerminalEnvironment& environment);
 
+// The environment as this process has it, read once at the start. Sets the C library's
+// character type locale from it.
 TerminalEnvironment read_terminal_environment();
 
 }  // namespace ziruda

@@ -1,4 +1,4 @@
-#include "console/cell_keys.h"
+#include "terminal/cell_keys.h"
 
 #include <string>
 

@@ -1,19 +1,18 @@
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
+#include "terminal/families.h"
+#include "viewer/keys.h"
+
 namespace ziruda {
 namespace {
 
-KeyText ext(unsigned char code) {
+Key ext(uint8_t code) {
   return extended_key(code);
-}
-
-KeyText cmd(Command command) {
-  return key_text_of(command);
 }
 
 std::string printable(std::string_view bytes) {
@@ -30,8 +29,8 @@ std::string printable(std::string_view bytes) {
 }
 
 // Everything `bytes` gives, fed in pieces cut at `cuts`, with the timeout at the end.
-std::vector<KeyText> decode(std::string_view bytes, const std::vector<std::size_t>& cuts = {},
-                            KeyDecoderOptions options = {}) {
+std::vector<Key> decode(std::string_view bytes, const std::vector<std::size_t>& cuts = {},
+                        KeyDecoderOptions options = {}) {
   KeyDecoder d(options);
   std::size_t at = 0;
   for (const std::size_t cut : cuts) {
@@ -40,7 +39,7 @@ std::vector<KeyText> decode(std::string_view bytes, const std::vector<std::size_
   }
   d.feed(bytes.substr(at));
   d.timeout();
-  std::vector<KeyText> keys;
+  std::vector<Key> keys;
   while (d.has_key()) keys.push_back(d.take_key());
   EXPECT_FALSE(d.incomplete()) << printable(bytes);
   return keys;
@@ -49,44 +48,44 @@ std::vector<KeyText> decode(std::string_view bytes, const std::vector<std::size_
 struct Sequence {
   const char* family;
   const char* bytes;
-  KeyText key;
+  Key key;
 };
 
 // What each terminal family sends for the command keys, in normal and application cursor mode.
 const Sequence command_sequences[] = {
-    {"xterm normal", "\x1b[H", cmd(Command::home)},
-    {"xterm normal", "\x1b[F", cmd(Command::end)},
-    {"xterm normal", "\x1b[5~", cmd(Command::page_up)},
-    {"xterm normal", "\x1b[6~", cmd(Command::page_down)},
-    {"xterm normal", "\x1b[A", cmd(Command::line_up)},
-    {"xterm normal", "\x1b[B", cmd(Command::line_down)},
-    {"xterm normal", "\x1b[C", cmd(Command::column_right)},
-    {"xterm normal", "\x1b[D", cmd(Command::column_left)},
-    {"xterm, VTE, kitty, tmux", "\x1b[1;5D", cmd(Command::ten_left)},
-    {"xterm, VTE, kitty, tmux", "\x1b[1;5C", cmd(Command::ten_right)},
-    {"xterm application", "\x1bOH", cmd(Command::home)},
-    {"xterm application", "\x1bOF", cmd(Command::end)},
-    {"xterm application", "\x1bOA", cmd(Command::line_up)},
-    {"xterm application", "\x1bOB", cmd(Command::line_down)},
-    {"xterm with modifiers", "\x1b[1;1A", cmd(Command::line_up)},
-    {"older xterm", "\x1b[5D", cmd(Command::ten_left)},
-    {"older xterm", "\x1b[5C", cmd(Command::ten_right)},
-    {"SS3 with modifier", "\x1bO5D", cmd(Command::ten_left)},
-    {"rxvt", "\x1b[7~", cmd(Command::home)},
-    {"rxvt", "\x1b[8~", cmd(Command::end)},
-    {"rxvt", "\x1bOd", cmd(Command::ten_left)},
-    {"rxvt", "\x1bOc", cmd(Command::ten_right)},
-    {"Linux console, tmux, screen, PuTTY", "\x1b[1~", cmd(Command::home)},
-    {"Linux console, tmux, screen, PuTTY", "\x1b[4~", cmd(Command::end)},
+    {"xterm normal", "\x1b[H", ext(scan::home)},
+    {"xterm normal", "\x1b[F", ext(scan::end)},
+    {"xterm normal", "\x1b[5~", ext(scan::page_up)},
+    {"xterm normal", "\x1b[6~", ext(scan::page_down)},
+    {"xterm normal", "\x1b[A", ext(scan::up)},
+    {"xterm normal", "\x1b[B", ext(scan::down)},
+    {"xterm normal", "\x1b[C", ext(scan::right)},
+    {"xterm normal", "\x1b[D", ext(scan::left)},
+    {"xterm, VTE, kitty, tmux", "\x1b[1;5D", ext(scan::ctrl_left)},
+    {"xterm, VTE, kitty, tmux", "\x1b[1;5C", ext(scan::ctrl_right)},
+    {"xterm application", "\x1bOH", ext(scan::home)},
+    {"xterm application", "\x1bOF", ext(scan::end)},
+    {"xterm application", "\x1bOA", ext(scan::up)},
+    {"xterm application", "\x1bOB", ext(scan::down)},
+    {"xterm with modifiers", "\x1b[1;1A", ext(scan::up)},
+    {"older xterm", "\x1b[5D", ext(scan::ctrl_left)},
+    {"older xterm", "\x1b[5C", ext(scan::ctrl_right)},
+    {"SS3 with modifier", "\x1bO5D", ext(scan::ctrl_left)},
+    {"rxvt", "\x1b[7~", ext(scan::home)},
+    {"rxvt", "\x1b[8~", ext(scan::end)},
+    {"rxvt", "\x1bOd", ext(scan::ctrl_left)},
+    {"rxvt", "\x1bOc", ext(scan::ctrl_right)},
+    {"Linux console, tmux, screen, PuTTY", "\x1b[1~", ext(scan::home)},
+    {"Linux console, tmux, screen, PuTTY", "\x1b[4~", ext(scan::end)},
     // PuTTY's defaults; no terminal sends these for the plain arrows in the normal cursor mode,
     // which the device sets.
-    {"PuTTY", "\x1bOD", cmd(Command::ten_left)},
-    {"PuTTY", "\x1bOC", cmd(Command::ten_right)},
-    {"PuTTY", "\x1b[D", cmd(Command::column_left)},
-    {"PuTTY", "\x1b[A", cmd(Command::line_up)},
+    {"PuTTY", "\x1bOD", ext(scan::ctrl_left)},
+    {"PuTTY", "\x1bOC", ext(scan::ctrl_right)},
+    {"PuTTY", "\x1b[D", ext(scan::left)},
+    {"PuTTY", "\x1b[A", ext(scan::up)},
     {"kitty protocol", "\x1b[27u", esc_key},
     {"kitty protocol", "\x1b[27;1u", esc_key},
-    {"every terminal", "\x1b[5~", cmd(Command::page_up)},
+    {"every terminal", "\x1b[5~", ext(scan::page_up)},
 };
 
 TEST(KeyDecoder, EverySequenceOfEachTerminalFamilyInEverySplit) {
@@ -101,8 +100,9 @@ TEST(KeyDecoder, EverySequenceOfEachTerminalFamilyInEverySplit) {
     // One byte at a time, and followed at once by another key.
     std::vector<std::size_t> each;
     for (std::size_t i = 1; i < bytes.size(); ++i) each.push_back(i);
-    EXPECT_EQ(decode(bytes, each, options), std::vector<KeyText>{s.key}) << printable(bytes);
-    EXPECT_EQ(decode(std::string(bytes) + "x", {}, options), (std::vector<KeyText>{s.key, "x"}))
+    EXPECT_EQ(decode(bytes, each, options), std::vector<Key>{s.key}) << printable(bytes);
+    EXPECT_EQ(decode(std::string(bytes) + "x", {}, options),
+              (std::vector<Key>{s.key, character_key('x')}))
         << printable(bytes);
   }
 }
@@ -116,7 +116,7 @@ TEST(KeyDecoder, EscAloneOnlyAfterTheTimeout) {
   EXPECT_FALSE(d.has_key());
   d.feed("B");
   ASSERT_TRUE(d.has_key());
-  EXPECT_EQ(d.take_key(), cmd(Command::line_down));
+  EXPECT_EQ(d.take_key(), ext(scan::down));
 
   d.feed("\x1b");
   d.timeout();
@@ -124,7 +124,7 @@ TEST(KeyDecoder, EscAloneOnlyAfterTheTimeout) {
   EXPECT_EQ(d.take_key(), esc_key);
   EXPECT_FALSE(d.incomplete());
 
-  EXPECT_EQ(decode("\x1b\x1b"), (std::vector<KeyText>{esc_key, esc_key}));
+  EXPECT_EQ(decode("\x1b\x1b"), (std::vector<Key>{esc_key, esc_key}));
 }
 
 const char* const other_inputs[] = {
@@ -164,10 +164,9 @@ const char* const other_inputs[] = {
     "\x00",                                  // Ctrl+Space
 };
 
-bool is_command(const KeyText& key) {
-  if (key == esc_key) return true;
-  if (key.size() != 2 || key[0] != '\0') return false;
-  return command_of_scan_code(static_cast<unsigned char>(key[1])).has_value();
+// A key the viewer reads a command from.
+bool is_command(Key key) {
+  return command_of(key).has_value();
 }
 
 TEST(KeyDecoder, EveryOtherInputIsOneKeyThatIsNoCommandInEverySplit) {
@@ -177,20 +176,20 @@ TEST(KeyDecoder, EveryOtherInputIsOneKeyThatIsNoCommandInEverySplit) {
       const auto keys = decode(bytes, {cut});
       ASSERT_EQ(keys.size(), 1u) << printable(bytes) << " cut at " << cut;
       EXPECT_FALSE(is_command(keys[0])) << printable(bytes) << " cut at " << cut;
-      EXPECT_FALSE(keys[0].empty());
     }
   }
 }
 
 TEST(KeyDecoder, KeysMapToThePcKeyboard) {
-  EXPECT_EQ(decode("\x1b[2~"), std::vector<KeyText>{ext(scan::insert)});
-  EXPECT_EQ(decode("\x1bOQ"), std::vector<KeyText>{ext(60)});  // F2
-  EXPECT_EQ(decode("\x1b[1;5H"), std::vector<KeyText>{ext(scan::ctrl_home)});
-  EXPECT_EQ(decode("\xc3\xa9"), std::vector<KeyText>{"\x82"});  // é in code page 437
-  EXPECT_EQ(decode("G\r \x7f"), (std::vector<KeyText>{"G", "\r", " ", "\x08"}));
-  EXPECT_EQ(decode("\x03"), std::vector<KeyText>{ctrl_c_key});
-  EXPECT_EQ(decode("\x1b[99;5u"), std::vector<KeyText>{ctrl_c_key});
-  EXPECT_EQ(decode("\x1b[122;5u"), std::vector<KeyText>{ctrl_z_key});
+  EXPECT_EQ(decode("\x1b[2~"), std::vector<Key>{ext(scan::insert)});
+  EXPECT_EQ(decode("\x1bOQ"), std::vector<Key>{ext(60)});  // F2
+  EXPECT_EQ(decode("\x1b[1;5H"), std::vector<Key>{ext(scan::ctrl_home)});
+  EXPECT_EQ(decode("\xc3\xa9"), std::vector<Key>{character_key('\x82')});  // é in code page 437
+  EXPECT_EQ(decode("G\r \x7f"), (std::vector<Key>{character_key('G'), character_key('\r'),
+                                                  character_key(' '), backspace_key}));
+  EXPECT_EQ(decode("\x03"), std::vector<Key>{ctrl_c_key});
+  EXPECT_EQ(decode("\x1b[99;5u"), std::vector<Key>{ctrl_c_key});
+  EXPECT_EQ(decode("\x1b[122;5u"), std::vector<Key>{ctrl_z_key});
   KeyDecoderOptions latin1;
   latin1.utf8 = false;
   EXPECT_EQ(decode("\xc3\xa9", {}, latin1).size(), 2u);
@@ -204,7 +203,7 @@ TEST(KeyDecoder, IncompleteSequencesBecomeOneKeyAtTheTimeout) {
     EXPECT_FALSE(d.has_key()) << printable(input);
     d.timeout();
     ASSERT_TRUE(d.has_key()) << printable(input);
-    const KeyText key = d.take_key();
+    const Key key = d.take_key();
     EXPECT_FALSE(is_command(key)) << printable(input);
     EXPECT_FALSE(d.has_key()) << printable(input);
     EXPECT_FALSE(d.incomplete()) << printable(input);
@@ -216,19 +215,33 @@ TEST(KeyDecoder, RepliesToQueriesAreNoKeys) {
   d.feed("\x1b[?1u\x1b[?62;22c\x1b[B");
   EXPECT_EQ(d.take_replies(), (std::vector<std::string>{"\x1b[?1u", "\x1b[?62;22c"}));
   ASSERT_TRUE(d.has_key());
-  EXPECT_EQ(d.take_key(), cmd(Command::line_down));
+  EXPECT_EQ(d.take_key(), ext(scan::down));
   EXPECT_FALSE(d.has_key());
 }
 
 TEST(KeyDecoder, TheTerminalDescriptionsSequencesComeFirst) {
   KeyDecoder d;
-  d.add_sequence("\x1b[[H", cmd(Command::home));  // would be F-something on the Linux console
-  d.add_sequence("\x1b[1;5D", cmd(Command::ten_left));
-  d.add_sequence("\x08", cmd(Command::column_left));  // not a sequence: ignored
-  d.feed("\x1b[[H\x1b[1;5D\x08");
-  std::vector<KeyText> keys;
+  d.add_sequence("\x1b[[H", ext(scan::home));  // would be F-something on the Linux console
+  d.add_sequence("\x1bOC", ext(scan::right));  // PuTTY's Ctrl+Right in the families' table
+  d.add_sequence("\x08", ext(scan::left));     // not a sequence: ignored
+  d.feed("\x1b[[H\x1bOC\x1bOD\x08");
+  std::vector<Key> keys;
   while (d.has_key()) keys.push_back(d.take_key());
-  EXPECT_EQ(keys, (std::vector<KeyText>{cmd(Command::home), cmd(Command::ten_left), "\x08"}));
+  EXPECT_EQ(keys, (std::vector<Key>{ext(scan::home), ext(scan::right), ext(scan::ctrl_left),
+                                    backspace_key}));
+}
+
+// No family's form is hidden by another's: each gives its own key, whatever TERM names.
+TEST(KeyDecoder, EveryFormOfEveryFamilyGivesItsKey) {
+  for (const Family& family : families()) {
+    for (const KeyForm& form : family.key_forms) {
+      EXPECT_EQ(decode(form.bytes), std::vector<Key>{form.key})
+          << family.name << " " << printable(form.bytes);
+      EXPECT_EQ(decode(std::string(form.bytes) + "\x1b[B"),
+                (std::vector<Key>{form.key, ext(scan::down)}))
+          << family.name << " " << printable(form.bytes);
+    }
+  }
 }
 
 TEST(KeyDecoder, AnyBytesInAnySplitAreAllConsumed) {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "console/cell_keys.h"
 #include "console/screen.h"
-#include "console/terminal_looks.h"
+#include "terminal/cell_keys.h"
+#include "terminal/terminal_looks.h"
 
 namespace ziruda {
 

@@ -4,9 +4,11 @@
 #include <memory>
 
 #include "console/device.h"
+#include "terminal/terminal_profile.h"
 
 namespace ziruda {
 
-std::unique_ptr<Device> make_terminal_device();
+// The device of the terminal that `environment` (read once, at the start) describes.
+std::unique_ptr<Device> make_terminal_device(const TerminalEnvironment& environment);
 
 }  // namespace ziruda

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "console/screen.h"
-#include "console/terminal_looks.h"
+#include "terminal/terminal_looks.h"
 
 namespace ziruda {
 

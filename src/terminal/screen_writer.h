@@ -8,9 +8,9 @@
 // writer turns that into the terminal's bytes (console/terminal_writer.h).
 #include <string>
 
-#include "console/frame_planner.h"
 #include "console/screen.h"
-#include "console/terminal_writer.h"
+#include "terminal/frame_planner.h"
+#include "terminal/terminal_writer.h"
 
 namespace ziruda {
 
