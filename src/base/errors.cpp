@@ -107,7 +107,6 @@ constexpr Module modules[] = {
     {"terminal/linux_console.h", 543},
     {"terminal/families.cpp", 801},
     {"terminal/families.h", 802},
-    {"console/display_cause.cpp", 544},
     {"console/display_cause.h", 545},
     {"main.cpp", 601},
 };

@@ -45,6 +45,14 @@ void notify(char what) {
 
 }  // namespace
 
+DisplayCause cause_without_terminal() {
+  const bool input = isatty(STDIN_FILENO) != 0, output = isatty(STDOUT_FILENO) != 0;
+  if (!input && !output) return {DisplayProblem::neither_terminal};
+  if (!input) return {DisplayProblem::input_not_terminal};
+  if (!output) return {DisplayProblem::output_not_terminal};
+  return {DisplayProblem::no_controlling_terminal};
+}
+
 bool write_fully(int fd, const char* data, std::size_t size, bool may_block) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);

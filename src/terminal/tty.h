@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/display_cause.h"
+
 namespace ziruda {
 
 // Writes `size` bytes of `data` to `fd`. When the terminal takes no more for now (EAGAIN),
@@ -23,6 +25,10 @@ struct TtyEvents {
   bool resumed = false;      // SIGCONT after a stop: raw mode again and repaint everything
   bool interrupted = false;  // SIGINT
 };
+
+// Why Tty::open found no terminal: which of the standard streams is not a terminal (looked at
+// now), else no controlling terminal.
+DisplayCause cause_without_terminal();
 
 class Tty {
  public:
