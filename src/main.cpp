@@ -6,6 +6,7 @@
 #include "program/startup.h"
 #include "terminal/terminal_device.h"
 #include "terminal/terminal_profile.h"
+#include "viewer/render.h"
 
 int main(int argc, char** argv) {
   ziruda::note_started_as(argv[0]);
@@ -24,7 +25,9 @@ int main(int argc, char** argv) {
   }
   ziruda::EndFacts facts;
   {
-    auto device = ziruda::make_terminal_device(environment);
+    // The page's rows scroll as one region of the terminal.
+    auto device =
+        ziruda::make_terminal_device(environment, {ziruda::first_page_row, ziruda::last_page_row});
     facts = ziruda::run_to_end(*device, options);
   }
   // The terminal is given back: what stays to be read goes to standard error.

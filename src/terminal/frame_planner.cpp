@@ -8,8 +8,6 @@ namespace ziruda {
 
 namespace {
 
-constexpr int page_height = last_page_row - first_page_row + 1;
-
 // A row's hash: a sum of independent products, one odd factor for each four columns.
 uint64_t hash_of(const CellKey* row) {
   uint64_t h = 0;
@@ -60,7 +58,8 @@ void FramePlanner::draw_rows(const TerminalWriter& terminal, TerminalState& st, 
   for (int i = 0; i < rows; ++i) {
     const int r = (first_row - 1 + i) % rows + 1;
     if (row_shows(st, r, r, columns)) continue;
-    if (r >= first_page_row && r <= last_page_row)
+    const ScrolledRows& page = terminal.options().scrolled_rows;
+    if (page.first != 0 && r >= page.first && r <= page.last)
       if (const int by = sideways_shift(terminal, st, r)) terminal.shift_row(st, r, by, out);
     terminal.write_row(st, next, keys_, r, out);
   }
@@ -74,21 +73,23 @@ FramePlanner::Candidate FramePlanner::draw(const TerminalWriter& terminal,
   if (shift != 0) {
     terminal.scroll_page(candidate.state, next, keys_, shift, candidate.bytes);
     // From the rows it brought in, where the cursor is.
-    first_row = shift > 0 ? last_page_row - shift + 1 : first_page_row;
+    const ScrolledRows& page = terminal.options().scrolled_rows;
+    first_row = shift > 0 ? page.last - shift + 1 : page.first;
   }
   draw_rows(terminal, candidate.state, next, first_row, candidate.bytes);
   terminal.place_cursor(candidate.state, next, candidate.bytes);
   return candidate;
 }
 
-bool FramePlanner::keeps_enough(const TerminalState& shown, const RowHashes& shown_hashes,
-                                const RowHashes& next_hashes, int shift) const {
+bool FramePlanner::keeps_enough(const ScrolledRows& page, const TerminalState& shown,
+                                const RowHashes& shown_hashes, const RowHashes& next_hashes,
+                                int shift) const {
   // The rows that stay on the page, at least half of them, show rows of the new page: by their
   // hashes first, so that most shifts cost no comparison of cells.
-  const int from = std::max(first_page_row, first_page_row - shift);
-  const int to = std::min(last_page_row, last_page_row - shift);
+  const int from = std::max(page.first, page.first - shift);
+  const int to = std::min(page.last, page.last - shift);
   auto enough = [&](int matching) {
-    return matching > 0 && matching * 2 >= page_height - std::abs(shift);
+    return matching > 0 && matching * 2 >= page.count() - std::abs(shift);
   };
   int matching = 0;
   for (int r = from; r <= to; ++r) matching += shown_hashes[r + shift] == next_hashes[r];
@@ -107,13 +108,15 @@ void FramePlanner::try_scrolls(const TerminalWriter& terminal, const TerminalSta
   // cheaper by scrolling.
   constexpr int least_scroll_cells = 24;
   const WriterOptions& options = terminal.options();
-  if (changes.cells <= least_scroll_cells || options.columns != screen_columns ||
-      options.terminal_rows < screen_rows)
+  const ScrolledRows& page = options.scrolled_rows;
+  if (page.count() == 0 || changes.cells <= least_scroll_cells ||
+      options.columns != screen_columns || options.terminal_rows < screen_rows)
     return;
+  const int page_height = page.count();
   // The page's rows by their hashes, so that the search over every shift compares few rows cell
   // by cell.
   RowHashes shown_hashes{}, next_hashes{};
-  for (int r = first_page_row; r <= last_page_row; ++r) {
+  for (int r = page.first; r <= page.last; ++r) {
     shown_hashes[r] = hash_of(&shown.cells[cell_index(r, 1)]);
     next_hashes[r] = hash_of(&keys_[cell_index(r, 1)]);
   }
@@ -127,7 +130,7 @@ void FramePlanner::try_scrolls(const TerminalWriter& terminal, const TerminalSta
           changes.cells < page_height * screen_columns / 2 ||
           (best && best->bytes.size() <= std::size_t(changes.glyphs)))
         continue;
-    } else if (!keeps_enough(shown, shown_hashes, next_hashes, shift)) {
+    } else if (!keeps_enough(page, shown, shown_hashes, next_hashes, shift)) {
       continue;
     }
     Candidate candidate = draw(terminal, shown, next, shift);

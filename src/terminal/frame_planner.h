@@ -32,10 +32,10 @@ class FramePlanner {
   void try_scrolls(const TerminalWriter& terminal, const TerminalState& shown, const Screen& next,
                    KeyChanges changes, std::optional<Candidate>& best) const;
   // A hash of each of the page's rows, by row number.
-  using RowHashes = std::array<uint64_t, last_page_row + 1>;
-  // Does a scroll by `shift` keep enough of the page's rows to be worth drawing?
-  bool keeps_enough(const TerminalState& shown, const RowHashes& shown_hashes,
-                    const RowHashes& next_hashes, int shift) const;
+  using RowHashes = std::array<uint64_t, screen_rows + 1>;
+  // Does a scroll of `rows` by `shift` keep enough of them to be worth drawing?
+  bool keeps_enough(const ScrolledRows& rows, const TerminalState& shown,
+                    const RowHashes& shown_hashes, const RowHashes& next_hashes, int shift) const;
   // The frame drawn from `shown`, the page's rows scrolled by `shift` first (0: not).
   Candidate draw(const TerminalWriter& terminal, const TerminalState& shown, const Screen& next,
                  int shift) const;
@@ -44,7 +44,7 @@ class FramePlanner {
                  int first_row, std::string& out) const;
   // Row `row` of the terminal shows row `next_row` of the next screen in its first `columns`.
   bool row_shows(const TerminalState& st, int row, int next_row, int columns) const;
-  // A page row scrolled sideways by one column (Left, Right) is moved rather than written: 1 to
+  // A scrolled row moved sideways by one column (Left, Right) is moved rather than written: 1 to
   // the left, -1 to the right, 0 not.
   int sideways_shift(const TerminalWriter& terminal, const TerminalState& st, int row) const;
 

@@ -42,7 +42,7 @@ int milliseconds_until(Clock::time_point when) {
 
 class TerminalDevice : public Device {
  public:
-  explicit TerminalDevice(const TerminalEnvironment& environment);
+  TerminalDevice(const TerminalEnvironment& environment, ScrolledRows page_rows);
   ~TerminalDevice() override = default;
 
   DisplayReport display() override { return report_; }
@@ -70,6 +70,7 @@ class TerminalDevice : public Device {
   void update_restore_bytes();
   bool on_main_screen() const { return leave_screen_.empty(); }
 
+  ScrolledRows page_rows_;
   std::unique_ptr<Tty> tty_;
   TerminalProfile profile_;
   DisplayReport report_;
@@ -91,7 +92,8 @@ class TerminalDevice : public Device {
   ToneQueue tones_;
 };
 
-TerminalDevice::TerminalDevice(const TerminalEnvironment& environment) {
+TerminalDevice::TerminalDevice(const TerminalEnvironment& environment, ScrolledRows page_rows)
+    : page_rows_(page_rows) {
   profile_ = profile_of(environment, std::nullopt);
   tty_ = Tty::open();
   if (!tty_) {  // no terminal: the refusal goes out as plain text
@@ -133,6 +135,7 @@ void TerminalDevice::set_up() {
   options.erase_keeps_background = profile_.erase_keeps_background;
   options.terminal_rows = rows;
   options.terminal_columns = cols;
+  options.scrolled_rows = page_rows_;
   writer_.emplace(options);
 
   decoder_ = KeyDecoder({profile_.utf8});
@@ -390,8 +393,9 @@ void TerminalDevice::finish(const Screen& screen, int status) {
 
 }  // namespace
 
-std::unique_ptr<Device> make_terminal_device(const TerminalEnvironment& environment) {
-  return std::make_unique<TerminalDevice>(environment);
+std::unique_ptr<Device> make_terminal_device(const TerminalEnvironment& environment,
+                                             ScrolledRows page_rows) {
+  return std::make_unique<TerminalDevice>(environment, page_rows);
 }
 
 }  // namespace ziruda

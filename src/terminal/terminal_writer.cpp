@@ -79,6 +79,7 @@ TerminalWriter::Move TerminalWriter::plan_move(const TerminalState& st, int row,
   };
   if (st.row == 0 || st.column == 0) return best;
   // A line feed on the last row of a scrolling region scrolls it.
+  const int last_page_row = options_.scrolled_rows.last;
   const bool feeds_scroll =
       st.region != TerminalState::Region::whole && st.row <= last_page_row && row > last_page_row;
   if (column == 1 && row >= st.row && !feeds_scroll)
@@ -271,6 +272,8 @@ void TerminalWriter::clear(TerminalState& st, std::string& out) const {
 
 void TerminalWriter::scroll_page(TerminalState& st, const Screen& next, const PageKeys& keys,
                                  int shift, std::string& out) const {
+  const int first_page_row = options_.scrolled_rows.first;
+  const int last_page_row = options_.scrolled_rows.last;
   if (st.region != TerminalState::Region::page) {
     // Setting the region sends the cursor home.
     out += "\x1b[";

@@ -14,6 +14,13 @@
 
 namespace ziruda {
 
+// The rows that move together when the page scrolls, as the program hands them down (the
+// viewer's page rows): the terminal scrolls them as one region. None where `first` is 0.
+struct ScrolledRows {
+  int first = 0, last = 0;
+  int count() const { return first == 0 ? 0 : last - first + 1; }
+};
+
 struct WriterOptions {
   ColourDepth colours = ColourDepth::ansi16;
   bool utf8 = true;  // else every glyph without an ASCII form gets an ASCII stand-in
@@ -25,10 +32,8 @@ struct WriterOptions {
   // erased rather than written.
   bool erase_keeps_background = false;
   int terminal_rows = 25, terminal_columns = 80;
+  ScrolledRows scrolled_rows;
 };
-
-// The rows that scroll when the page moves up or down.
-constexpr int first_page_row = 2, last_page_row = 24;
 
 // What the terminal shows, as far as the writer knows it.
 struct TerminalState {
@@ -78,8 +83,8 @@ class TerminalWriter {
   // Page row `row` moved sideways by a column, to the left when `by` is 1, to the right when
   // -1: the cell that comes in is left unknown.
   void shift_row(TerminalState& st, int row, int by, std::string& out) const;
-  // Rows 2 to 24 scrolled by `shift` rows (up when positive; 23: all of them go), as blank
-  // rows come in, left where the first row brought in is to be written.
+  // The scrolled rows moved by `shift` rows (up when positive; all of them go when it is their
+  // count), as blank rows come in, left where the first row brought in is to be written.
   void scroll_page(TerminalState& st, const Screen& next, const PageKeys& keys, int shift,
                    std::string& out) const;
   // The cursor where `next` has it and shown, or hidden when it is parked below the page.

@@ -9,9 +9,17 @@
 #include "support/pty_harness.h"
 #include "support/shown_page.h"
 #include "terminal/cell_keys.h"
+#include "viewer/render.h"
 
 namespace ziruda {
 namespace {
+
+// The options of a writer for the viewer's page, whose rows scroll together.
+WriterOptions page_options() {
+  WriterOptions options;
+  options.scrolled_rows = {first_page_row, last_page_row};
+  return options;
+}
 
 // A terminal that frames are played into, read back cell by cell.
 class Terminal {
@@ -42,7 +50,7 @@ class Terminal {
 
 // Does the terminal show `screen` as the 16-colour writer means it?
 testing::AssertionResult shows(const Terminal& t, const Screen& screen) {
-  const std::string wrong = test::first_wrong_cell(t.screen(), screen, WriterOptions{});
+  const std::string wrong = test::first_wrong_cell(t.screen(), screen, page_options());
   if (wrong.empty()) return testing::AssertionSuccess();
   return testing::AssertionFailure() << wrong;
 }
@@ -69,7 +77,7 @@ Screen numbered_page(int first) {
 }
 
 TEST(ScreenWriter, TheFirstFrameClearsAndAnUnchangedFrameSendsNothing) {
-  ScreenWriter w({});
+  ScreenWriter w(page_options());
   Terminal t;
   t.play("some text the shell left");
   const Screen s = numbered_page(1);
@@ -81,7 +89,7 @@ TEST(ScreenWriter, TheFirstFrameClearsAndAnUnchangedFrameSendsNothing) {
 }
 
 TEST(ScreenWriter, OnlyChangedCellsAreSent) {
-  ScreenWriter w({});
+  ScreenWriter w(page_options());
   Terminal t;
   Screen s = numbered_page(1);
   t.play(w.frame(s));
@@ -103,7 +111,7 @@ void random_changes(const WriterOptions& options);
 TEST(ScreenWriter, RandomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
   for (const bool holds : {true, false})
     for (const bool erase : {false, true}) {
-      WriterOptions options;
+      WriterOptions options = page_options();
       options.last_column_holds = holds;
       options.erase_keeps_background = erase;
       SCOPED_TRACE(testing::Message() << "holds " << holds << " erase " << erase);
@@ -127,7 +135,7 @@ TEST(ScreenWriter, ASidewaysScrollMovesTheRowsInsteadOfWritingThem) {
   const Screen before = numbered_page(1);
   for (const int by : {1, -1}) {
     const Screen after = shifted_sideways(before, by);
-    ScreenWriter w(WriterOptions{});
+    ScreenWriter w(page_options());
     Terminal t;
     t.play(w.frame(before));
     const std::string bytes = w.frame(after);
@@ -143,7 +151,7 @@ TEST(ScreenWriter, ABlankRestOfARowIsErasedWhereErasingKeepsTheBackground) {
   for (int c = 10; c <= 80; ++c) after.put(5, c, {' ', 0x1F});
   std::size_t sent[2];
   for (const bool erase : {false, true}) {
-    WriterOptions options;
+    WriterOptions options = page_options();
     options.erase_keeps_background = erase;
     ScreenWriter w(options);
     Terminal t;
@@ -210,7 +218,7 @@ TEST(ScreenWriter, OneLineScrollSendsFarFewerBytesThanARepaint) {
     int from, to;
   } cases[] = {{"Down", 1, 2}, {"Up", 2, 1}, {"ten lines on", 1, 11}, {"ten lines back", 11, 1}};
   for (const Case& c : cases) {
-    ScreenWriter w({});
+    ScreenWriter w(page_options());
     Terminal t;
     t.play(w.frame(numbered_page(c.from)));
     const Screen next = numbered_page(c.to);
@@ -228,7 +236,7 @@ TEST(ScreenWriter, OneLineScrollSendsFarFewerBytesThanARepaint) {
     EXPECT_LT(again.size(), 80u + 16) << c.what << ": " << testing::PrintToString(again);
 
     // The same change drawn without the scrolling region.
-    ScreenWriter fresh({});
+    ScreenWriter fresh(page_options());
     Screen unrelated = numbered_page(1000);
     fresh.frame(unrelated);
     const std::string repainted = fresh.frame(next);
@@ -240,7 +248,7 @@ TEST(ScreenWriter, OneLineScrollSendsFarFewerBytesThanARepaint) {
 }
 
 TEST(ScreenWriter, TheLastFrameGivesTheTerminalItsWholeScreenBack) {
-  ScreenWriter w({});
+  ScreenWriter w(page_options());
   Terminal t;
   t.play(w.frame(numbered_page(1)));
   t.play(w.frame(numbered_page(2)));
@@ -261,7 +269,7 @@ TEST(ScreenWriter, BlanksKeepTheForegroundTheyFind) {
   Screen s;
   for (int r = 2; r <= 24; ++r)
     for (int c = 1; c <= 80; ++c) s.put(r, c, c <= 40 ? Cell{'a', 0x07} : Cell{' ', 0x0F});
-  WriterOptions options;
+  WriterOptions options = page_options();
   options.erase_keeps_background = true;
   ScreenWriter w(options);
   Terminal t;
@@ -290,7 +298,7 @@ TEST(ScreenWriter, RowsScrolledInAreBlanksOfTheLookSetBeforeTheScroll) {
     s.cursor_row = 26;
     return s;
   };
-  WriterOptions options;
+  WriterOptions options = page_options();
   options.erase_keeps_background = true;
   ScreenWriter w(options);
   Terminal t;
@@ -329,7 +337,7 @@ TEST(ScreenWriter, APageMoveDropsThePageRowsRatherThanErasingEachRest) {
                {"ten lines back", 11, 1, "\x1b[10L"},
                {"five lines on", 1, 6, "\x1b[5M"}};
   for (const Case& c : cases) {
-    WriterOptions options;
+    WriterOptions options = page_options();
     options.erase_keeps_background = true;
     ScreenWriter w(options);
     Terminal t;
@@ -369,7 +377,7 @@ TEST(ScreenWriter, ColoursMapToTheTerminalsPalettes) {
       {ColourDepth::mono, 0x87, "0;5"},
   };
   for (const Case& c : cases) {
-    WriterOptions options;
+    WriterOptions options = page_options();
     options.colours = c.colours;
     ScreenWriter w(options);
     Screen s;
@@ -382,7 +390,7 @@ TEST(ScreenWriter, ColoursMapToTheTerminalsPalettes) {
 }
 
 TEST(ScreenWriter, MonochromeInvisibleCellsAreBlanks) {
-  WriterOptions options;
+  WriterOptions options = page_options();
   options.colours = ColourDepth::mono;
   ScreenWriter w(options);
   Screen s;
@@ -395,7 +403,7 @@ TEST(ScreenWriter, MonochromeInvisibleCellsAreBlanks) {
 
 TEST(ScreenWriter, NoByteOfThePageReachesTheTerminalRaw) {
   for (const bool utf8 : {true, false}) {
-    WriterOptions options;
+    WriterOptions options = page_options();
     options.utf8 = utf8;
     ScreenWriter w(options);
     Screen s;
@@ -427,7 +435,7 @@ TEST(ScreenWriter, GlyphsWithoutAsciiFormGetStandIns) {
 
 TEST(ScreenWriter, TheLastCellNeverScrollsTheTerminal) {
   for (const bool holds : {true, false}) {
-    WriterOptions options;
+    WriterOptions options = page_options();
     options.last_column_holds = holds;
     ScreenWriter w(options);
     Terminal t;
@@ -444,7 +452,7 @@ TEST(ScreenWriter, TheLastCellNeverScrollsTheTerminal) {
 }
 
 TEST(ScreenWriter, TheCursorIsHiddenWhileParkedBelowThePage) {
-  ScreenWriter w({});
+  ScreenWriter w(page_options());
   Terminal t(30, 80);
   Screen s;
   s.cursor_row = 26;
@@ -513,7 +521,7 @@ TEST(ScreenWriter, EveryCellsKeyIsTheSameEightCellsAtATimeAsOneByOne) {
 }
 
 TEST(ScreenWriter, FortyColumnsShowOnlyTheLeftHalf) {
-  WriterOptions options;
+  WriterOptions options = page_options();
   options.columns = 40;
   options.terminal_columns = 60;
   ScreenWriter w(options);
@@ -534,7 +542,7 @@ namespace {
 
 TEST(ScreenWriter, ATerminalSmallerThanThePageShowsWhatFitsWithoutScrolling) {
   for (const bool holds : {true, false}) {
-    WriterOptions options;
+    WriterOptions options = page_options();
     options.terminal_rows = 20;
     options.terminal_columns = 60;
     options.last_column_holds = holds;
@@ -564,7 +572,7 @@ TEST(ScreenWriter, ATerminalSmallerThanThePageShowsWhatFitsWithoutScrolling) {
 
 TEST(ScreenWriter, RowsScrolledInOnAWiderTerminalKeepItsOwnColoursBesideThePage) {
   for (const bool erase : {false, true}) {
-    WriterOptions options;
+    WriterOptions options = page_options();
     options.terminal_columns = 100;
     options.erase_keeps_background = erase;
     ScreenWriter w(options);
@@ -587,7 +595,7 @@ TEST(ScreenWriter, ASidewaysScrollOnAWiderTerminalLeavesTheColumnsBesideThePageB
   const Screen before = numbered_page(1);
   for (const int by : {1, -1}) {
     const Screen after = shifted_sideways(before, by);
-    WriterOptions options;
+    WriterOptions options = page_options();
     options.terminal_columns = 100;
     ScreenWriter w(options);
     Terminal t(25, 100);
