@@ -13,10 +13,16 @@ namespace ziruda {
 
 namespace {
 
-// The application-mode forms of Right and Left, which descriptions such as xterm's give for the
-// arrows: the device keeps the cursor keys in their normal mode, where these bytes are PuTTY's
-// Ctrl+Right and Ctrl+Left.
-constexpr std::array<std::string_view, 2> ctrl_arrow_sequences = {"\x1bOC", "\x1bOD"};
+// Does a family's row give `bytes` another key than the description? Descriptions give the
+// application-mode forms of the arrows (xterm's kcuf1 is ESC O C), but the device keeps the
+// cursor keys in their normal mode, where those bytes are PuTTY's Ctrl+Right: the rows say what
+// the terminal sends in that mode, and such a form of the description is left out.
+bool a_family_says_otherwise(std::string_view bytes, Key key) {
+  for (const Family& family : families())
+    for (const KeyForm& form : family.key_forms)
+      if (form.bytes == bytes && form.key != key) return true;
+  return false;
+}
 
 // The restore bytes live in a fixed buffer that a signal handler sends: a description's
 // alternate screen strings longer than this are not taken.
@@ -75,11 +81,8 @@ TerminalProfile profile_of(const TerminalEnvironment& environment,
   if (description->described_rows.value_or(0) > 0) p.fallback_rows = *description->described_rows;
   if (description->described_columns.value_or(0) > 0)
     p.fallback_columns = *description->described_columns;
-  for (const auto& entry : description->keys) {
-    const auto& excluded = ctrl_arrow_sequences;
-    if (std::find(excluded.begin(), excluded.end(), entry.first) == excluded.end())
-      p.key_sequences.push_back(entry);
-  }
+  for (const auto& entry : description->keys)
+    if (!a_family_says_otherwise(entry.first, entry.second)) p.key_sequences.push_back(entry);
   const bool switch_fits = description->enter_alternate_screen.size() <= longest_screen_switch &&
                            description->leave_alternate_screen.size() <= longest_screen_switch;
   if (environment.alternate_screen && switch_fits && !description->enter_alternate_screen.empty() &&

@@ -42,8 +42,9 @@ struct TerminalProfile {
   ToneMethod tones = ToneMethod::bell;
   // Ctrl on Left and Right shows only in the keyboard's shift state (the Linux console).
   bool ctrl_arrows_from_shift_state = false;
-  // The key sequences to take before the decoder's built-in forms: the description's, less the
-  // application-mode forms of Right and Left (ESC O C / ESC O D are Ctrl+Right/Left).
+  // The key sequences to take before the families' forms: the description's, less those a
+  // family's row gives another key (the application-mode Right and Left, ESC O C / ESC O D,
+  // are PuTTY's Ctrl+Right/Left in the normal mode the device keeps).
   std::vector<std::pair<std::string, Key>> key_sequences;
   // The description's way into the alternate screen and back (terminfo smcup / rmcup); both
   // empty where there is none (the Linux console) or the user keeps the main screen.
