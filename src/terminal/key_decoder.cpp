@@ -1,8 +1,6 @@
 #include "terminal/key_decoder.h"
 
 #include <algorithm>
-#include <charconv>
-#include <optional>
 
 #include "console/cp437.h"
 #include "terminal/families.h"

@@ -2,8 +2,6 @@
 
 #include <langinfo.h>
 
-#include <algorithm>
-#include <array>
 #include <cctype>
 #include <clocale>
 #include <cstdlib>

@@ -84,8 +84,8 @@ Step Viewer::command_loop() {
   Command command;
   for (;;) {
     console.wait_key();
-    if (const std::optional<Key> key = console.read_key()) {
-      if (const std::optional<Command> found = command_of(*key)) {
+    if (const std::optional<Key> key_text = console.read_key()) {
+      if (const std::optional<Command> found = command_of(*key_text)) {
         command = *found;
         break;
       }
