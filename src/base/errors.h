@@ -5,7 +5,8 @@
 // failed. The place is `error_location`: the module number of the calling source file in the
 // upper 16 bits and the line of the call in the lower 16. A module number is its folder's number
 // times 100 plus the file's number (errors.cpp lists them): 1xx program, 2xx document, 3xx
-// viewer, 4xx reporting, 5xx console, 6xx the rest, 7xx base. "Error type number= 62 at Counter
+// viewer, 4xx reporting, 5xx console, 6xx the rest, 7xx base, 8xx terminal (whose first files
+// came from the console and keep their 5xx numbers). "Error type number= 62 at Counter
 // 13172893" is 201 * 65536 + 157: line 157 of src/document/document_file.cpp.
 //
 // Ending the program is not an error: `ProgramEnd` derives from nothing that an error handler

@@ -117,7 +117,7 @@ std::string Console::format_number(int32_t value) {
   return std::string(6 - digits.size(), ' ') + digits;
 }
 
-KeyText Console::read_key(const Site& site) {
+std::optional<Key> Console::read_key(const Site& site) {
   check(site);
   device_.present(screen_);
   return device_.take_key();

@@ -41,8 +41,8 @@ class Console {
   // A number right-aligned in six positions; a wider one whole, after "%".
   static std::string format_number(int32_t value);
 
-  // "" when no key waits; else one character, or 0 and the scan code.
-  KeyText read_key(const Site& site = Site::current());
+  // The waiting key (one character, or 0 and the scan code), or nothing when none waits.
+  std::optional<Key> read_key(const Site& site = Site::current());
   // True when a key waits; the key stays waiting.
   bool key_waiting(const Site& site = Site::current());
   // Block until a key waits (the key stays waiting).

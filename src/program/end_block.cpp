@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "console/terminal_profile.h"
 #include "document/verify.h"
 #include "program/quote.h"
 #include "reporting/error_handler.h"
@@ -50,17 +49,17 @@ std::vector<std::string> end_block(const EndFacts& f) {
   }
 }
 
-std::vector<std::string> end_block_of(EndFacts facts, const Options& options) {
+std::vector<std::string> end_block_of(EndFacts facts, const Options& options, bool utf8) {
   facts.document.preview = options.preview.has_value();
   facts.document.folder = current_folder();
   facts.document.expected_size = expected_document_size;
-  facts.document.utf8 = speaks_utf8(read_terminal_environment());
+  facts.document.utf8 = utf8;
   return end_block(facts);
 }
 
-void write_end_block(const EndFacts& facts, const Options& options) {
+void write_end_block(const EndFacts& facts, const Options& options, bool utf8) {
   std::string text;
-  for (const std::string& line : end_block_of(facts, options)) text += line + "\n";
+  for (const std::string& line : end_block_of(facts, options, utf8)) text += line + "\n";
   if (text.empty()) return;
   // A standard error that nobody reads any more must not turn the status into a signal.
   struct sigaction ignore {};

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "base/errors.h"
-#include "console/terminal_profile.h"
 #include "program/manual_location.h"
 #include "program/quote.h"
 
@@ -88,10 +87,10 @@ Options parse_options(const std::vector<std::string>& arguments, bool utf8) {
   return o;
 }
 
-Options parse_options(int argc, const char* const* argv) {
+Options parse_options(int argc, const char* const* argv, bool utf8) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  return parse_options(arguments, speaks_utf8(read_terminal_environment()));
+  return parse_options(arguments, utf8);
 }
 
 std::string usage_error_text(const std::string& error) {
@@ -124,7 +123,7 @@ constexpr StatusHelp status_help[] = {
 
 }  // namespace
 
-std::string help_text(const std::string& manual) {
+std::string help_text(const std::string& manual, bool utf8) {
   std::string text =
       "Usage: ziruda [--preview FILE]\n"
       "Show the manual, the file ZIRUDA.TXT in the current directory, on an 80x25\n"
@@ -145,7 +144,6 @@ std::string help_text(const std::string& manual) {
         "The manual is installed beside the program, as bin/ZIRUDA.TXT under the\n"
         "installation prefix; in the source tree it is doc/ZIRUDA.TXT.\n";
   } else {
-    const bool utf8 = speaks_utf8(read_terminal_environment());
     const std::string folder = manual.substr(0, manual.find_last_of('/'));
     text += "The manual is installed beside the program: " + quoted(manual, utf8) +
             "\n"
@@ -173,12 +171,12 @@ std::string version_text() {
          std::to_string(ZIRUDA_EXPECTED_DOCUMENT_SIZE) + " bytes.\n";
 }
 
-std::optional<Answer> answer_without_viewer(const Options& options) {
+std::optional<Answer> answer_without_viewer(const Options& options, bool utf8) {
   switch (options.action) {
     case Options::Action::view:
       return std::nullopt;
     case Options::Action::help:
-      return Answer{ExitStatus::ok, help_text(installed_manual()), ""};
+      return Answer{ExitStatus::ok, help_text(installed_manual(), utf8), ""};
     case Options::Action::version:
       return Answer{ExitStatus::ok, version_text(), ""};
     case Options::Action::usage_error:

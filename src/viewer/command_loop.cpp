@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "base/checked_int.h"
-#include "console/keys.h"
+#include "viewer/keys.h"
 #include "viewer/viewer.h"
 
 namespace ziruda {
@@ -40,6 +40,7 @@ constexpr Move move_of(Command command) {
       return {0, 10};
     case Command::home:
     case Command::end:
+    case Command::leave:
       break;
   }
   return {};
@@ -76,10 +77,8 @@ Step Viewer::command_loop() {
   Command command;
   for (;;) {
     console.wait_key();
-    const KeyText key_text = console.read_key();
-    if (key_text.size() == 1 && key_text[0] == esc_character) leave();
-    if (key_text.size() == 2 && key_text[0] == '\0') {
-      if (const auto found = command_of_scan_code(static_cast<unsigned char>(key_text[1]))) {
+    if (const std::optional<Key> key_text = console.read_key()) {
+      if (const std::optional<Command> found = command_of(*key_text)) {
         command = *found;
         break;
       }
@@ -88,6 +87,7 @@ Step Viewer::command_loop() {
     // the page is not drawn again.
     console.sound_if_soon(refusal_hz, refusal_ticks);
   }
+  if (command == Command::leave) leave();
   key_time_ = clock_();
 
   switch (command) {

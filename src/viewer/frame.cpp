@@ -4,7 +4,7 @@
 #include <array>
 
 #include "console/cursor.h"
-#include "console/keys.h"
+#include "viewer/keys.h"
 #include "viewer/viewer.h"
 
 namespace ziruda {
@@ -17,11 +17,11 @@ constexpr std::string_view legend_start = " KEYS:  ";
 constexpr std::string_view legend_separator = ", ";
 constexpr std::string_view legend_end = " ";
 
-// The legend: every command key's name, then Esc, as the key table lists them.
+// The legend: every key's name, as the key table lists them, Esc last.
 constexpr std::size_t legend_length() {
   std::size_t n = legend_start.size();
   for (const CommandKey& key : command_keys) n += key.legend.size() + legend_separator.size();
-  return n + esc_legend.size() + legend_end.size();
+  return n - legend_separator.size() + legend_end.size();
 }
 static_assert(legend_length() == bar_width, "the legend fills the bar exactly");
 
@@ -33,10 +33,9 @@ constexpr std::array<char, bar_width> legend_text() {
   };
   append(legend_start);
   for (const CommandKey& key : command_keys) {
+    if (&key != &command_keys.front()) append(legend_separator);
     append(key.legend);
-    append(legend_separator);
   }
-  append(esc_legend);
   append(legend_end);
   return text;
 }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/scripted_device.h"
 #include "support/screen_text.h"
+#include "support/scripted_device.h"
 
 namespace ziruda {
 namespace {
@@ -140,13 +140,13 @@ TEST(ConsoleFortyColumns, ATextThatFitsALineButNotItsRestStartsOnTheNextLine) {
 }
 
 TEST_F(ConsoleTest, KeysAreReadWithoutWaiting) {
-  EXPECT_EQ(con.read_key(), "");
+  EXPECT_EQ(con.read_key(), std::nullopt);
   EXPECT_FALSE(con.key_waiting());
-  device.type_ahead(key_text_of(Command::line_down));
+  device.type_ahead(extended_key(scan::down));
   EXPECT_TRUE(con.key_waiting());
   EXPECT_TRUE(con.key_waiting());  // a test leaves the key waiting
-  EXPECT_EQ(con.read_key(), key_text_of(Command::line_down));
-  EXPECT_EQ(con.read_key(), "");
+  EXPECT_EQ(con.read_key(), extended_key(scan::down));
+  EXPECT_EQ(con.read_key(), std::nullopt);
 }
 
 TEST_F(ConsoleTest, TonesQueueAndTheEndWaitsForThem) {

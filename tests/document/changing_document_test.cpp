@@ -11,6 +11,7 @@
 
 #include "e2e/reliability_model.h"
 #include "support/temp_dir.h"
+#include "viewer/keys.h"
 
 namespace ziruda {
 namespace {
@@ -43,12 +44,12 @@ int highest_line_shown(const Screen& screen, const std::string& word = "Line ") 
 }
 
 // Down through the whole document, End, back up, Home, End.
-std::vector<KeyText> page_through() {
-  std::vector<KeyText> keys(230, key_text_of(Command::page_down));
-  keys.push_back(key_text_of(Command::end));
-  keys.insert(keys.end(), 230, key_text_of(Command::page_up));
-  keys.push_back(key_text_of(Command::home));
-  keys.push_back(key_text_of(Command::end));
+std::vector<Key> page_through() {
+  std::vector<Key> keys(230, key_of(Command::page_down));
+  keys.push_back(key_of(Command::end));
+  keys.insert(keys.end(), 230, key_of(Command::page_up));
+  keys.push_back(key_of(Command::home));
+  keys.push_back(key_of(Command::end));
   keys.push_back(esc_key);
   return keys;
 }

@@ -112,7 +112,7 @@ class LongLineWalk {
   int64_t number() { return s().position().top_line_number; }
 
   // Presses `key`; the bytes it read.
-  int64_t press(const KeyText& key, const std::string& where) {
+  int64_t press(Key key, const std::string& where) {
     const int64_t before = s().window.bytes_read();
     viewer_.press(key);
     check_top(where);
@@ -137,7 +137,7 @@ class LongLineWalk {
 // Presses `key` until the top stops moving; each press moves it one way by at most `most` lines,
 // reads at most key_bound bytes, or, when it crosses a line longer than the window, lands on
 // the line beside it having read that line once.
-void walk(LongLineWalk& w, const KeyText& key, int direction, int most, const std::string& name) {
+void walk(LongLineWalk& w, Key key, int direction, int most, const std::string& name) {
   for (int press = 0; press < 400; ++press) {
     const int64_t from = w.number();
     const std::string where =

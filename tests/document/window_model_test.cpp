@@ -6,6 +6,7 @@
 
 #include "document/window.h"
 #include "support/document_fixture.h"
+#include "viewer/keys.h"
 
 namespace ziruda {
 namespace {
@@ -91,9 +92,9 @@ const Recipe recipes[] = {
     {"a line of 2 MB", 2200000, 300, 4, 3, 3, 0, 0, 0, false, 1, 1},
 };
 
-const KeyText moves[] = {key_text_of(Command::line_up), key_text_of(Command::line_down),
-                         key_text_of(Command::page_up), key_text_of(Command::page_down),
-                         key_text_of(Command::home),    key_text_of(Command::end)};
+const Key moves[] = {key_of(Command::line_up), key_of(Command::line_down),
+                     key_of(Command::page_up), key_of(Command::page_down),
+                     key_of(Command::home),    key_of(Command::end)};
 
 // What any key other than End's counting pass and a crossing of a long line may read.
 constexpr int64_t key_bound = 6 * int64_t{window_size};

@@ -35,7 +35,7 @@ int32_t top_offset_of(Viewer& s) {
 }
 
 // Presses `key` until the window moves; returns false if it never does within `limit` presses.
-bool press_until_the_window_moves(DocumentViewer& v, const KeyText& key, int limit = 5000) {
+bool press_until_the_window_moves(DocumentViewer& v, Key key, int limit = 5000) {
   const int64_t reads = v.window().document_reads();
   for (int i = 0; i < limit; ++i) {
     v.press(key);

@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_device.h"
 #include "document/document_file.h"
 #include "document/window.h"
 #include "program/display_check.h"
 #include "program/display_mode.h"
 #include "program/startup.h"
+#include "support/scripted_device.h"
 #include "viewer/attribute_sets.h"
 #include "viewer/frame.h"
+#include "viewer/keys.h"
 #include "viewer/viewer.h"
 
 namespace ziruda::reliability {
@@ -109,36 +110,31 @@ struct UnverifiedStart {
 };
 
 // The keys a navigation test chooses from: the ten commands, two keys that are not commands.
-inline const std::vector<KeyText>& navigation_keys() {
-  static const std::vector<KeyText> keys = {key_text_of(Command::home),
-                                            key_text_of(Command::end),
-                                            key_text_of(Command::page_up),
-                                            key_text_of(Command::page_down),
-                                            key_text_of(Command::line_up),
-                                            key_text_of(Command::line_down),
-                                            key_text_of(Command::column_left),
-                                            key_text_of(Command::column_right),
-                                            key_text_of(Command::ten_left),
-                                            key_text_of(Command::ten_right),
-                                            KeyText{"G"},
-                                            extended_key(59)};
+inline const std::vector<Key>& navigation_keys() {
+  static const std::vector<Key> keys = {key_of(Command::home),        key_of(Command::end),
+                                        key_of(Command::page_up),     key_of(Command::page_down),
+                                        key_of(Command::line_up),     key_of(Command::line_down),
+                                        key_of(Command::column_left), key_of(Command::column_right),
+                                        key_of(Command::ten_left),    key_of(Command::ten_right),
+                                        character_key('G'),           extended_key(59)};
   return keys;
 }
 
 // The column offset after `key`, as the command table sets it.
-inline int next_column_offset(int offset, const KeyText& key) {
-  if (key.size() != 2) return offset;
-  switch (static_cast<unsigned char>(key[1])) {
-    case scan_code_of(Command::home):
-    case scan_code_of(Command::end):
+inline int next_column_offset(int offset, Key key) {
+  const std::optional<Command> command = command_of(key);
+  if (!command) return offset;
+  switch (*command) {
+    case Command::home:
+    case Command::end:
       return 0;
-    case scan_code_of(Command::column_left):
+    case Command::column_left:
       return std::max(0, offset - 1);
-    case scan_code_of(Command::column_right):
+    case Command::column_right:
       return std::min(32767, offset + 1);
-    case scan_code_of(Command::ten_left):
+    case Command::ten_left:
       return std::max(0, offset - 10);
-    case scan_code_of(Command::ten_right):
+    case Command::ten_right:
       return std::min(32767, offset + 10);
     default:
       return offset;
@@ -282,23 +278,23 @@ inline int64_t top_offset(const Viewer& s) {
 // line before it as far as its last line feed, which decides where the new top line starts).
 // The top's offsets say whether Up moved: from the rest of a joined line (a window that starts
 // inside it) Up may go to that line's own start, which has the same number.
-inline std::string check_move(const DocumentModel& doc, const KeyText& key, int64_t before,
-                              int64_t after, int64_t before_offset, int64_t after_offset,
-                              int64_t read, int64_t document_size) {
+inline std::string check_move(const DocumentModel& doc, Key key, int64_t before, int64_t after,
+                              int64_t before_offset, int64_t after_offset, int64_t read,
+                              int64_t document_size) {
   auto say = [&](const std::string& what) {
     return what + " (line " + std::to_string(before) + " to " + std::to_string(after) + ", " +
            std::to_string(read) + " bytes read)";
   };
-  if (key.size() != 2 || key[0] != '\0') return "";
-  const auto code = static_cast<unsigned char>(key[1]);
-  if ((code == scan_code_of(Command::line_up) || code == scan_code_of(Command::page_up)) &&
-      before_offset > 0 && (after > before || after_offset >= before_offset))
+  const std::optional<Command> code = command_of(key);
+  if (!code) return "";
+  if ((code == Command::line_up || code == Command::page_up) && before_offset > 0 &&
+      (after > before || after_offset >= before_offset))
     return say("Up or PgUp left the top line");
-  if ((code == scan_code_of(Command::line_down) || code == scan_code_of(Command::page_down)) &&
-      before < doc.line_count && after <= before)
+  if ((code == Command::line_down || code == Command::page_down) && before < doc.line_count &&
+      after <= before)
     return say("Down or PgDn left the top line");
   constexpr int64_t key_bound = 6 * int64_t{window_size};
-  if (code == scan_code_of(Command::end)) {
+  if (code == Command::end) {
     if (read > 2 * document_size + key_bound) return say("End read too much");
     return "";
   }
@@ -325,7 +321,7 @@ struct RunResult {
 };
 
 inline RunResult run_checked(
-    const DocumentModel& doc, const std::vector<KeyText>& keys,
+    const DocumentModel& doc, const std::vector<Key>& keys,
     const std::function<void(long, const Viewer&, const Screen&)>& before_key = {},
     const std::string& name = "ZIRUDA.TXT") {
   RunResult result;
@@ -389,7 +385,7 @@ namespace ziruda::reliability {
 
 // The screens the viewer shows on ZIRUDA.TXT in the current directory: after the first drawing
 // and after each of `keys`, computed in this process on the scripted device.
-inline std::vector<Screen> screens_for(const std::vector<KeyText>& keys) {
+inline std::vector<Screen> screens_for(const std::vector<Key>& keys) {
   std::vector<Screen> screens;
   CheckingDevice device;
   Console console(device);

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/terminal_device.h"
+#include "terminal/terminal_device.h"
 
 int main() {
   using Clock = std::chrono::steady_clock;
-  auto device = ziruda::make_terminal_device();
+  auto device = ziruda::make_terminal_device(ziruda::read_terminal_environment());
   ziruda::Console console(*device);
   try {
     console.clear_screen();

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "console/scripted_device.h"
 #include "document/window.h"
 #include "program/display_mode.h"
 #include "program/startup.h"
 #include "support/screen_text.h"
+#include "support/scripted_device.h"
 #include "support/temp_dir.h"
 #include "viewer/attribute_sets.h"
 #include "viewer/viewer.h"

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "console/scripted_device.h"
 #include "program/startup.h"
 #include "support/screen_text.h"
+#include "support/scripted_device.h"
 
 namespace ziruda {
 namespace {
@@ -42,10 +42,10 @@ TEST(EndBlockInTheProgram, TheBlockNamesTheErrorTheScreenShows) {
     device.fault_at_operation(c.fault_operation, c.number);
     if (c.second_fault_operation != 0)
       device.fault_at_operation(c.second_fault_operation, c.second_number);
-    device.queue_key("a");
+    device.queue_key(character_key('a'));
     const EndFacts facts = run_to_end(device, {});
     ASSERT_EQ(facts.status, c.status);
-    const std::vector<std::string> block = end_block_of(facts, {});
+    const std::vector<std::string> block = end_block_of(facts, {}, true);
     ASSERT_EQ(block.size(), 2u);
 
     std::string screen;

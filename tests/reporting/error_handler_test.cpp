@@ -10,6 +10,7 @@
 #include "reporting/run_support.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
+#include "viewer/keys.h"
 
 namespace ziruda {
 namespace {
@@ -100,10 +101,10 @@ TEST(ErrorReport, EndsOnAWaitingKeyAndLeavesItWaiting) {
   for (const auto& c : cases) {
     ProgramParts parts;
     if (c.typed_ahead) {
-      parts.device.type_ahead("a");
-      parts.device.type_ahead(key_text_of(Command::line_up));
+      parts.device.type_ahead(character_key('a'));
+      parts.device.type_ahead(key_of(Command::line_up));
     } else {
-      parts.device.queue_key("a");
+      parts.device.queue_key(character_key('a'));
     }
     const auto ending = report_of(parts, 15, 65600);
     EXPECT_EQ(ending.status, ExitStatus::internal_error) << c.what;
@@ -121,14 +122,14 @@ TEST(ErrorReport, EndsOnAWaitingKeyAndLeavesItWaiting) {
 TEST(ErrorReport, TheEndWaitsForATonePlayingFromBefore) {
   ProgramParts parts;
   parts.console.sound(800, 30);
-  parts.device.type_ahead("a");
+  parts.device.type_ahead(character_key('a'));
   EXPECT_EQ(report_of(parts, 6, 820).status, ExitStatus::internal_error);
   EXPECT_EQ(parts.device.finished_at(), 30);
 }
 
 TEST(ErrorHandler, DriveNotReadyShowsTheFatalExitInstead) {
   ProgramParts parts(7);
-  parts.device.queue_key(key_text_of(Command::page_down));
+  parts.device.queue_key(key_of(Command::page_down));
   const auto ending = report_of(parts, 71, 131892);
   EXPECT_EQ(ending.status, ExitStatus::drive_not_ready);
   const auto& tones = parts.device.tones();
@@ -164,7 +165,7 @@ TEST(ErrorHandler, ASecondErrorDuringTheReportGetsTheShortReport) {
     ProgramParts parts;
     parts.console.position_cursor(1, 10);  // the short report starts on a new line
     parts.device.fault_at_operation(c.operation + 1, 5);
-    parts.device.queue_key("a");
+    parts.device.queue_key(character_key('a'));
     const auto ending = report_of(parts, 6, 820);
     EXPECT_EQ(ending.status, ExitStatus::internal_error) << c.what;
     const Screen& screen = parts.device.shown();
@@ -189,7 +190,7 @@ TEST(ErrorHandler, AnErrorInsideTheFatalExitEntersTheHandlerAgain) {
   for (const auto& c : cases) {
     ProgramParts parts;
     parts.device.fault_at_operation(5, c.number);  // inside the upper box
-    parts.device.queue_key("a");
+    parts.device.queue_key(character_key('a'));
     const auto ending = report_of(parts, 71, 131892);
     EXPECT_EQ(ending.status, c.status) << c.number;
     EXPECT_EQ(parts.device.tones().size(), c.tones) << c.number;
@@ -206,7 +207,7 @@ TEST(ErrorHandler, AFaultThatKeepsRepeatingStillEnds) {
     ProgramParts parts;
     for (long operation = 1; operation <= 10000; ++operation)
       parts.device.fault_at_operation(operation, number);
-    parts.device.queue_key("a");
+    parts.device.queue_key(character_key('a'));
     const auto ending = report_of(parts, 71, 131892);
     EXPECT_EQ(ending.status, ExitStatus::internal_error) << number;
     EXPECT_LT(parts.device.operations(), 20) << number;
@@ -246,7 +247,7 @@ TEST(ErrorHandlerInTheProgram, ErrorsDuringStartUpReachTheHandler) {
   for (const auto& c : cases) {
     ScriptedDevice device;
     device.fault_at_operation(3, c.number);
-    device.queue_key("a");
+    device.queue_key(character_key('a'));
     EXPECT_EQ(run_program(device), c.status) << c.number;
     EXPECT_EQ(device.finished_status(), c.status) << c.number;
     if (c.number == 6) {
@@ -270,7 +271,7 @@ TEST(ErrorHandlerInTheProgram, MissingDocumentEndsWith99) {
   test::TempDir dir;
   dir.enter();
   ScriptedDevice device;
-  device.queue_key("a");
+  device.queue_key(character_key('a'));
   try {
     EXPECT_EQ(run_program(device), ExitStatus::document_missing);
     EXPECT_EQ(device.tones().size(), 1u);

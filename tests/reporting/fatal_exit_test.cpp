@@ -6,6 +6,7 @@
 
 #include "reporting/run_support.h"
 #include "support/screen_text.h"
+#include "viewer/keys.h"
 
 namespace ziruda {
 namespace {
@@ -56,12 +57,13 @@ TEST(FatalExit, ScreensForEachReasonAndColourScheme) {
 
 TEST(FatalExit, TonesKeyAndEnd) {
   for (const Reason& reason : reasons) {
-    for (const KeyText& key : {KeyText{"x"}, key_text_of(Command::line_down), esc_key}) {
+    for (Key key : {character_key('x'), key_of(Command::line_down), esc_key}) {
       ProgramParts parts;
       parts.device.queue_key(key);
       const auto ending =
           ending_of([&] { fatal_exit(parts.console, parts.colour_scheme, reason.exit_code); });
-      const std::string what = std::string(reason.name) + " key " + std::to_string(key.size());
+      const std::string what = std::string(reason.name) + " key " + std::to_string(key.character) +
+                               "," + std::to_string(key.scan_code);
 
       EXPECT_EQ(ending.status, reason.exit_code) << what;
       EXPECT_EQ(parts.device.finished_status(), reason.exit_code) << what;
@@ -99,7 +101,7 @@ TEST(FatalExit, TonesKeyAndEnd) {
 
 TEST(FatalExit, KeyTypedBeforeTheScreenEndsItAtOnce) {
   ProgramParts parts;
-  parts.device.type_ahead("q");
+  parts.device.type_ahead(character_key('q'));
   const auto ending = ending_of(
       [&] { fatal_exit(parts.console, parts.colour_scheme, ExitStatus::document_missing); });
   EXPECT_EQ(ending.status, ExitStatus::document_missing);

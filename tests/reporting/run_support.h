@@ -7,7 +7,7 @@
 
 #include "console/colours.h"
 #include "console/console.h"
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 
 namespace ziruda::test {
 

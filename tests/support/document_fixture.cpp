@@ -45,7 +45,7 @@ void DocumentViewer::start() {
   run_until_command(step::ReadWindow{});
 }
 
-void DocumentViewer::press(const KeyText& key) {
+void DocumentViewer::press(Key key) {
   device.queue_key(key);
   run_until_command(viewer_->command_loop());
 }

@@ -29,9 +29,9 @@ using test::up;
 TEST(KeyTable, MovesAndTheirBounds) {
   struct Case {
     const char* what;
-    std::vector<KeyText> before;
+    std::vector<Key> before;
     int16_t column_before;
-    KeyText key;
+    Key key;
     int32_t line;  // top_line_number afterwards
     int16_t column;
   } cases[] = {
@@ -45,10 +45,10 @@ TEST(KeyTable, MovesAndTheirBounds) {
        0},
       {"PgDn", {}, 0, page_down, 24, 0},
       {"PgUp", {page_down, page_down}, 0, page_up, 24, 0},
-      {"PgDn at the end stops at the last line", std::vector<KeyText>(10, page_down), 0, page_down,
-       100, 0},
-      {"Down at the last line stays", std::vector<KeyText>(10, page_down), 0, down, 100, 0},
-      {"Up from the last line", std::vector<KeyText>(10, page_down), 0, up, 99, 0},
+      {"PgDn at the end stops at the last line", std::vector<Key>(10, page_down), 0, page_down, 100,
+       0},
+      {"Down at the last line stays", std::vector<Key>(10, page_down), 0, down, 100, 0},
+      {"Up from the last line", std::vector<Key>(10, page_down), 0, up, 99, 0},
       {"End shows the last full page", {}, 0, end, 100 - 22, 0},
       {"Home", {page_down}, 0, home, 1, 0},
       {"Right", {}, 0, right, 1, 1},
@@ -69,7 +69,7 @@ TEST(KeyTable, MovesAndTheirBounds) {
     DocumentViewer v(numbered_lines(100));
     Viewer& s = v.viewer();
     v.start();
-    for (const KeyText& k : c.before) v.press(k);
+    for (Key k : c.before) v.press(k);
     test::edit_position(s)->column_offset = c.column_before;
     v.press(c.key);
     EXPECT_EQ(s.position().top_line_number, c.line);
@@ -98,7 +98,7 @@ TEST(HomeAndEnd, ReadTheFileOnlyWhenTheTargetIsOutsideTheWindow) {
   const int64_t pieces =
       (s.window.document_size() + Window::counting_piece - 1) / Window::counting_piece;
   struct Step {
-    KeyText key;
+    Key key;
     int64_t reads;  // the file reads the key costs
     const char* what;
   } steps[] = {
@@ -148,25 +148,12 @@ TEST(CommandLoop, AKeyThatIsNoCommandSoundsAndWaitsForTheNext) {
   test::edit_position(s)->column_offset = 3;
   // Letters whose codes are the scan codes of commands, Enter, Space, F1, Ins, Del,
   // Ctrl+Home, Ctrl+End, Ctrl+PgUp, Ctrl+PgDn.
-  const std::vector<KeyText> others = {"G",
-                                       "O",
-                                       "I",
-                                       "Q",
-                                       "H",
-                                       "P",
-                                       "K",
-                                       "M",
-                                       "s",
-                                       "t",
-                                       "\r",
-                                       " ",
-                                       extended_key(59),
-                                       extended_key(82),
-                                       extended_key(83),
-                                       extended_key(119),
-                                       extended_key(117),
-                                       extended_key(132),
-                                       extended_key(118)};
+  const std::vector<Key> others = {
+      character_key('G'), character_key('O'), character_key('I'),  character_key('Q'),
+      character_key('H'), character_key('P'), character_key('K'),  character_key('M'),
+      character_key('s'), character_key('t'), character_key('\r'), character_key(' '),
+      extended_key(59),   extended_key(82),   extended_key(83),    extended_key(119),
+      extended_key(117),  extended_key(132),  extended_key(118)};
   // Each key after the tone of the one before has ended: every one sounds.
   v.device.key_interval = 2;
   v.device.queue_keys(others);
@@ -197,7 +184,7 @@ TEST(CommandLoop, TheTonesOfRefusedKeysCannotPileUp) {
     DocumentViewer v(numbered_lines(100));
     v.start();
     v.device.key_interval = c.interval;
-    for (int i = 0; i < c.keys; ++i) v.device.queue_key("x");
+    for (int i = 0; i < c.keys; ++i) v.device.queue_key(character_key('x'));
     v.device.queue_key(esc_key);
     EXPECT_THROW(v.viewer().command_loop(), ProgramEnd) << c.what;
     const double esc_at = (c.keys + 1) * c.interval;
@@ -218,7 +205,7 @@ TEST(CommandLoop, KeysTypedWhileThePageWasDrawnAreDiscarded) {
   Viewer& s = v.viewer();
   v.start();
   for (int i = 0; i < 5; ++i) v.device.type_ahead(page_down);
-  v.device.type_ahead("x");
+  v.device.type_ahead(character_key('x'));
   v.device.queue_key(down);
   EXPECT_EQ(s.command_loop(), Step{step::MoveTopTo{2}});
   EXPECT_EQ(v.device.pending_keys(), 0u);

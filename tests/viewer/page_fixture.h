@@ -3,9 +3,9 @@
 #include <memory>
 #include <string_view>
 
-#include "console/scripted_device.h"
 #include "document/document_file.h"
 #include "document/window.h"
+#include "support/scripted_device.h"
 #include "support/temp_dir.h"
 #include "viewer/attribute_sets.h"
 #include "viewer/viewer.h"

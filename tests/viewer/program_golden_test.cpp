@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_device.h"
 #include "program/startup.h"
 #include "support/document_fixture.h"
 #include "support/screen_text.h"
+#include "support/scripted_device.h"
 #include "support/temp_dir.h"
 #include "viewer/frame.h"
+#include "viewer/keys.h"
 #include "viewer/viewer.h"
 
 namespace ziruda {
@@ -19,7 +20,7 @@ namespace {
 
 using test::row_glyphs;
 
-const KeyText end_key = key_text_of(Command::end);
+const Key end_key = key_of(Command::end);
 
 // How a run of the program came out: the screen it showed last, and its status (none while it
 // still waits for a key).
@@ -30,8 +31,7 @@ struct ProgramRun {
 
 // run_program in a folder holding `document` as ZIRUDA.TXT (of the size the program accepts),
 // on a display in `mode` (3 or 7), with `keys` typed one at each wait.
-ProgramRun run_whole_program(const std::string& document, int mode,
-                             const std::vector<KeyText>& keys) {
+ProgramRun run_whole_program(const std::string& document, int mode, const std::vector<Key>& keys) {
   test::TempDir dir;
   dir.write("ZIRUDA.TXT", document);
   dir.enter();

@@ -25,7 +25,7 @@ struct Case {
   const char* name;
   const std::string* document;
   int keys_before;  // Down presses before the key, on a clock that stands still
-  KeyText key;
+  Key key;
   double seconds_a_call;  // how far the clock moves each time it is read during the key
   bool shown;
 };
