@@ -109,23 +109,23 @@ class LongLineWalk {
 
   Viewer& s() { return viewer_.viewer(); }
   const LineEnds& truth() const { return truth_; }
-  int64_t number() { return s().top_line_number; }
+  int64_t number() { return s().position().top_line_number; }
 
   // Presses `key`; the bytes it read.
-  int64_t press(const KeyText& key, const std::string& where) {
-    const int64_t before = s().window.bytes_read;
+  int64_t press(Key key, const std::string& where) {
+    const int64_t before = s().window.bytes_read();
     viewer_.press(key);
     check_top(where);
-    return s().window.bytes_read - before;
+    return s().window.bytes_read() - before;
   }
 
   // The top line is a line start and its number is the file's.
   void check_top(const std::string& where) {
-    const int64_t top = int64_t{s().window.window_start} + s().window.line_starts.at(s().top_index);
+    const int64_t top = s().window.offset_of(s().position().top_index);
     EXPECT_TRUE(truth_.line_start(top)) << where << ": top at offset " << top;
-    EXPECT_EQ(s().top_line_number, truth_.number_at(top)) << where;
-    if (s().window.lines_counted) {
-      EXPECT_EQ(s().window.total_lines, truth_.total()) << where;
+    EXPECT_EQ(s().position().top_line_number, truth_.number_at(top)) << where;
+    if (s().window.lines_counted()) {
+      EXPECT_EQ(s().window.total_lines(), truth_.total()) << where;
     }
   }
 
@@ -137,7 +137,7 @@ class LongLineWalk {
 // Presses `key` until the top stops moving; each press moves it one way by at most `most` lines,
 // reads at most key_bound bytes, or, when it crosses a line longer than the window, lands on
 // the line beside it having read that line once.
-void walk(LongLineWalk& w, const KeyText& key, int direction, int most, const std::string& name) {
+void walk(LongLineWalk& w, Key key, int direction, int most, const std::string& name) {
   for (int press = 0; press < 400; ++press) {
     const int64_t from = w.number();
     const std::string where =
@@ -177,7 +177,7 @@ TEST(LongLines, EveryKeyReadsLittleAndCrossesALongLineInOnePress) {
     EXPECT_EQ(w.number(), 1);
     const int64_t counting = w.press(end, "End");
     EXPECT_LE(counting, 2 * int64_t{w.s().window.document_size()} + key_bound);
-    EXPECT_TRUE(w.s().window.lines_counted);
+    EXPECT_TRUE(w.s().window.lines_counted());
     const int64_t last_page = w.number();
     walk(w, page_up, -1, page_rows, "PgUp");
     EXPECT_EQ(w.number(), 1);
@@ -198,20 +198,20 @@ TEST(LongLines, ADocumentWithoutLineFeedsIsCountedOnce) {
     DocumentViewer v(SparseDocument{"no line feed", size - 12, ""});
     Viewer& s = v.viewer();
     v.start();
-    const int64_t before = s.window.bytes_read;
+    const int64_t before = s.window.bytes_read();
     v.press(end);
-    EXPECT_TRUE(s.window.lines_counted);
-    EXPECT_EQ(s.window.total_lines, 0);
-    EXPECT_EQ(s.top_line_number, 1);
-    EXPECT_EQ(s.window.window_start, 0);
+    EXPECT_TRUE(s.window.lines_counted());
+    EXPECT_EQ(s.window.total_lines(), 0);
+    EXPECT_EQ(s.position().top_line_number, 1);
+    EXPECT_EQ(s.window.window_start(), 0);
     // The count, and a window: the one line starts at the document's start.
-    EXPECT_LE(s.window.bytes_read - before, size + key_bound);
+    EXPECT_LE(s.window.bytes_read() - before, size + key_bound);
     for (int i = 0; i < 3; ++i) {
       v.press(home);
-      const int64_t read = s.window.bytes_read;
+      const int64_t read = s.window.bytes_read();
       v.press(end);
-      EXPECT_LE(s.window.bytes_read - read, key_bound) << "End " << i + 2;
-      EXPECT_EQ(s.top_line_number, 1);
+      EXPECT_LE(s.window.bytes_read() - read, key_bound) << "End " << i + 2;
+      EXPECT_EQ(s.position().top_line_number, 1);
     }
   }
 }
@@ -236,7 +236,7 @@ TEST(LongLines, TheFirstEndOnALongLastLineReadsTheDocumentOnce) {
        letters(200000), 0, "\r\n"},
       {"starting a byte into a piece", letters(static_cast<int>(piece - 1)) + "\r\n",
        letters(200000), 0, ""},
-      {"after a line joined across a piece's border",
+      {"after a line joined at the last byte of a piece",
        letters(static_cast<int>(piece - 3)) + "\v\r\n" + "x\r\n", letters(200000), 0, "\r\n"},
       {"of 2 GiB - 1 less a short first line", "first line\r\n", "", 2147483647 - 12 - 2, "\r\n"},
   };
@@ -245,11 +245,10 @@ TEST(LongLines, TheFirstEndOnALongLastLineReadsTheDocumentOnce) {
     LongLineWalk w(d);
     const int64_t size = w.s().window.document_size();
     const int64_t read = w.press(end, "End");
-    EXPECT_TRUE(w.s().window.lines_counted);
+    EXPECT_TRUE(w.s().window.lines_counted());
     // The top is the start of the line that holds the last byte: a line feed that ends a line
     // closes it, or no line feed follows its start.
-    const int64_t top =
-        int64_t{w.s().window.window_start} + w.s().window.line_starts.at(w.s().top_index);
+    const int64_t top = w.s().window.offset_of(w.s().position().top_index);
     const bool ended = w.truth().line_start(size);
     EXPECT_EQ(w.number(), w.truth().total() + (ended ? 0 : 1));
     EXPECT_EQ(w.truth().number_at(top), w.number());
