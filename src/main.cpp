@@ -4,6 +4,7 @@
 #include "program/end_block.h"
 #include "program/manual_location.h"
 #include "program/options.h"
+#include "program/preview.h"
 #include "program/startup.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +12,10 @@ int main(int argc, char** argv) {
   // The options are read, and help, version and usage errors answered, before anything
   // touches the terminal.
   const ziruda::Options options = ziruda::parse_options(argc, argv);
-  if (const auto answer = ziruda::answer_without_viewer(options)) {
+  // So is a --preview FILE that cannot be shown.
+  auto answer = ziruda::answer_without_viewer(options);
+  if (!answer) answer = ziruda::refuse_preview(options);
+  if (answer) {
     std::fputs(answer->out.c_str(), stdout);
     std::fputs(answer->err.c_str(), stderr);
     return answer->status;

@@ -78,6 +78,7 @@ class TerminalDevice : public Device {
   std::string enter_screen_, leave_screen_;
   bool kitty_keys_ = false;
   bool tone_escapes_used_ = false;
+  bool tmux_ = false;  // a tmux pane, whose status line takes a row of the window
   bool break_ = false;
   bool finished_ = false;
   std::optional<ScreenWriter> writer_;
@@ -94,6 +95,7 @@ class TerminalDevice : public Device {
 TerminalDevice::TerminalDevice() {
   const TerminalEnvironment environment = read_terminal_environment();
   profile_ = profile_of(environment, std::nullopt);
+  tmux_ = environment.tmux;
   tty_ = Tty::open();
   if (!tty_) {  // no terminal: the refusal goes out as plain text
     report_ = {0, 0, false, cause_without_terminal()};
@@ -117,7 +119,7 @@ void TerminalDevice::set_up() {
   // one narrower than the page is refused as a 40-column display. Either way the size is the
   // cause the end names.
   const DisplayCause cause = rows < screen_rows || cols < screen_columns
-                                 ? DisplayCause{DisplayProblem::too_small, rows, cols}
+                                 ? DisplayCause{DisplayProblem::too_small, rows, cols, tmux_}
                                  : DisplayCause{};
   report_ = {rows, cols, colour, cause};
   if (report_.problem() != DisplayReport::Problem::none) {

@@ -141,6 +141,7 @@ TerminalEnvironment read_terminal_environment() {
   env.no_color = !environment_value("NO_COLOR").empty();
   env.colorterm = environment_value("COLORTERM");
   env.alternate_screen = environment_value("ZIRUDA_NO_ALTSCREEN").empty();
+  env.tmux = !environment_value("TMUX").empty();
   if (std::setlocale(LC_CTYPE, "") != nullptr)
     env.locale_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {

@@ -37,6 +37,7 @@ struct TerminalEnvironment {
   std::optional<bool> locale_utf8;
   // The first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
   std::string locale_name;
+  bool tmux = false;  // TMUX is set and not empty: the terminal is a tmux pane
 };
 
 struct TerminalProfile {

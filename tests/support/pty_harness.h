@@ -34,6 +34,9 @@ struct PtyOptions {
   std::map<std::string, std::string> environment;
   std::string term = "xterm-256color";
   bool stdout_to_pipe = false;  // standard output a pipe instead of the terminal
+  // Standard input a pipe that holds these bytes, then its end (as in `echo hi | ziruda`),
+  // instead of the terminal.
+  std::optional<std::string> piped_input;
   // Standard error a pipe of its own (read by piped_errors), so that what the program writes
   // there after its end leaves the terminal's cells as the program left them; false sends it to
   // the terminal, as a shell does.

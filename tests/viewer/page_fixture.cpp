@@ -40,7 +40,10 @@ void ViewerFixture::load_document(std::string_view bytes, bool counted) {
   file = open_file(dir.write("ZIRUDA.TXT", bytes));
   window.place_at_start();
   window.load();
-  if (!counted) window.total_lines = 0;
+  if (!counted) {
+    window.total_lines = 0;
+    window.lines_counted = false;
+  }
   s.top_index = 1;
   s.top_line_number = 1;
   s.column_offset = 0;

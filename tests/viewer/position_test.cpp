@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -68,7 +69,7 @@ struct DownCase {
   const char* name;
   int complete_lines;
   int last_line_form_feed;
-  int32_t total_lines;  // 0: not counted yet
+  int32_t total_lines;  // -1: not counted yet
   int top_index;
   int32_t top_line_number;
   Cell expected;
@@ -84,15 +85,19 @@ TEST(Position, DownMarker) {
       {"22 lines ending in a form feed line fill it too", 22, 1, 22, 1, 1, no_marker},
       {"24 lines do not", 24, 0, 24, 1, 1, marker(25)},
       // A larger document before its lines are counted: window indices decide.
-      {"uncounted, above the window's last full page", 500, 0, 0, 477, 9000, marker(25)},
-      {"uncounted, at the window's last full page", 500, 0, 0, 478, 9001, marker('?')},
-      {"uncounted, past it at the document's end", 500, 0, 0, 490, 9013, marker('?')},
+      {"uncounted, above the window's last full page", 500, 0, -1, 477, 9000, marker(25)},
+      {"uncounted, at the window's last full page", 500, 0, -1, 478, 9001, marker('?')},
+      {"uncounted, past it at the document's end", 500, 0, -1, 490, 9013, marker('?')},
       // Counted by End: line numbers decide.
       {"after End, above the last page", 500, 0, 20000, 477, 19977, marker(25)},
       {"after End, at the last page", 500, 0, 20000, 478, 19978, no_marker},
       {"after End, past the last page", 500, 0, 20000, 490, 19990, no_marker},
       {"after End, a form feed last line moves the last page", 500, 1, 20000, 478, 19978,
        marker(25)},
+      // No line feed at all, counted: 0 lines is a count like any other (mended: "?" stayed).
+      {"counted at the first read, no line feed", 0, 0, 0, 1, 1, no_marker},
+      {"counted by End, no line feed in the document", 0, 0, 0, 1, 1, no_marker},
+      {"uncounted, no line feed in the window", 0, 0, -1, 1, 1, marker('?')},
   };
   for (const DownCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,7 +105,8 @@ TEST(Position, DownMarker) {
     Viewer& s = v.s;
     s.window.complete_lines = static_cast<int16_t>(c.complete_lines);
     s.window.last_line_form_feed = static_cast<int16_t>(c.last_line_form_feed);
-    s.window.total_lines = c.total_lines;
+    s.window.total_lines = std::max(c.total_lines, int32_t{0});
+    s.window.lines_counted = c.total_lines >= 0;
     s.top_index = static_cast<int16_t>(c.top_index);
     s.top_line_number = c.top_line_number;
     s.show_position();
