@@ -68,6 +68,7 @@ class TerminalDevice : public Device {
   void play_due_tones();
   void write_plain(const Screen& screen);
   void update_restore_bytes();
+  void update_cut_short_bytes();
   bool on_main_screen() const { return leave_screen_.empty(); }
 
   std::unique_ptr<Tty> tty_;
@@ -149,7 +150,7 @@ void TerminalDevice::set_up() {
     leave_screen_ = profile_.leave_alternate_screen;
   }
   update_restore_bytes();
-  tty_->set_cut_short_bytes(on_main_screen() ? line_below_the_page() : "");
+  update_cut_short_bytes();
   tty_->enter_raw();
   try {
     if (refused_at_once) return;
@@ -180,6 +181,12 @@ void TerminalDevice::update_restore_bytes() {
   tty_->set_restore_bytes(restore_bytes(leave_screen_, kitty_keys_, tone_escapes_used_));
 }
 
+// On the main screen, below the page where it stands now.
+void TerminalDevice::update_cut_short_bytes() {
+  tty_->set_cut_short_bytes(
+      on_main_screen() ? line_below_the_page(writer_->last_page_row_on_terminal()) : "");
+}
+
 void TerminalDevice::send(std::string_view bytes) {
   if (bytes.empty()) return;
   if (!tty_->write_all(bytes)) throw TerminalGone{};
@@ -197,10 +204,12 @@ void TerminalDevice::handle_events() {
   }
   if (events.resumed || events.resized) {
     const winsize ws = tty_->size();
-    if (ws.ws_row > 0 && ws.ws_col > 0)
+    if (ws.ws_row > 0 && ws.ws_col > 0) {
       writer_->resize_terminal(ws.ws_row, ws.ws_col);
-    else
+      update_cut_short_bytes();
+    } else {
       writer_->repaint_all();
+    }
   }
 }
 
@@ -388,7 +397,8 @@ void TerminalDevice::finish(const Screen& screen, int status) {
   const winsize ws = tty_->size();
   std::string last = writer_->last_frame(screen, ws.ws_row);
   // Ctrl+C cuts the viewer short where it stands: the shell's prompt goes below the page.
-  if (status == exit_status::interrupted && on_main_screen()) last += line_below_the_page();
+  if (status == exit_status::interrupted && on_main_screen())
+    last += line_below_the_page(writer_->last_page_row_on_terminal());
   const bool sent = tty_->write_all(last);
   tty_->restore(sent);
 }

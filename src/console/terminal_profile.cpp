@@ -115,8 +115,8 @@ std::string start_bytes(std::string_view enter_alternate_screen) {
   return std::string(enter_alternate_screen) + "\x1b[?1l";
 }
 
-std::string line_below_the_page() {
-  return "\x1b[0m\x1b[r\x1b[" + std::to_string(screen_rows) + "H\r\n";
+std::string line_below_the_page(int last_page_row) {
+  return "\x1b[0m\x1b[r\x1b[" + std::to_string(last_page_row) + "H\r\n";
 }
 
 std::string restore_bytes(std::string_view leave_alternate_screen, bool keyboard_protocol_pushed,

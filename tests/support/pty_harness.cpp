@@ -601,11 +601,11 @@ std::string first_foreign_control(std::string_view bytes) {
   return "";
 }
 
-Snapshot snapshot(const PtyProgram& p) {
+Snapshot snapshot(const PtyProgram& p, int rows_before, int columns_before) {
   Snapshot cells;
   for (int r = 1; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c) {
-      TermCell cell = p.cell(r, c);
+      TermCell cell = p.cell(r + rows_before, c + columns_before);
       if (cell.character == U' ' && !cell.underline && !cell.reverse) {
         cell.fg = TermColour{};  // not seen on a blank
         cell.bold = false;
