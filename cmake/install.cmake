@@ -74,6 +74,8 @@ foreach(file doc/ziruda.1 doc/ziruda-docgen.1 ${ziruda_packaged}/changelog.Debia
   list(APPEND ziruda_compressed ${ziruda_packaged}/${name}.gz)
 endforeach()
 add_custom_target(ziruda-manual-pages ALL DEPENDS ${ziruda_compressed})
+# Whatever builds the viewer builds all that `cmake --install` takes.
+add_dependencies(ziruda ziruda-manual-pages ziruda-docgen)
 install(FILES ${ziruda_packaged}/ziruda.1.gz ${ziruda_packaged}/ziruda-docgen.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/copyright
