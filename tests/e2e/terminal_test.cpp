@@ -369,6 +369,10 @@ TEST_F(WithDocument, AWindowTooSmallShowsTheNoticeAndKeysGoOn) {
   EXPECT_EQ(p.row_text(12), std::string(27, ' ') + notice + std::string(27, ' ')) << p.dump();
   for (const int row : {1, 11, 13, 24}) EXPECT_EQ(p.row_text(row), std::string(80, ' '));
   EXPECT_FALSE(p.cursor_visible());
+  const std::size_t before_key = p.output().size();
+  p.press("x");  // a key the viewer refuses: its tone sounds under the notice
+  p.wait_until([&] { return p.output().find('\a', before_key) != std::string::npos; },
+               PtyProgram::default_deadline, "the tone");
   p.press("\x1b[B");  // Down, unseen
   p.resize(20, 60);
   const std::string smaller = "needs 80 x 25; now 60 x 20";
