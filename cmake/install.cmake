@@ -101,7 +101,7 @@ through it with the cursor keys. It needs a terminal of at least 80 columns and
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-if(NOT ZIRUDA_STATIC)
+if(NOT ZIRUDA_STATIC OR ZIRUDA_SANITIZE OR ZIRUDA_FUZZ)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # dpkg-shlibdeps (package dpkg-dev) names the libraries
 endif()
 include(CPack)
