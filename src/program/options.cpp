@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "base/errors.h"
-#include "console/terminal_profile.h"
 #include "program/manual_location.h"
 #include "program/quote.h"
 
@@ -93,10 +92,10 @@ Options parse_options(const std::vector<std::string>& arguments, bool utf8) {
   return o;
 }
 
-Options parse_options(int argc, const char* const* argv) {
+Options parse_options(int argc, const char* const* argv, bool utf8) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  return parse_options(arguments, speaks_utf8(read_terminal_environment()));
+  return parse_options(arguments, utf8);
 }
 
 std::string usage_error_text(const std::string& error) {
@@ -106,7 +105,31 @@ std::string usage_error_text(const std::string& error) {
          "Try 'ziruda --help' for more information.\n";
 }
 
-std::string help_text(const std::string& manual) {
+namespace {
+
+// What --help says of each exit status, in the order of their numbers.
+struct StatusHelp {
+  ExitStatus status;
+  std::string_view text;
+};
+constexpr StatusHelp status_help[] = {
+    {ExitStatus::ok, "left with Esc"},
+    {ExitStatus::refused_display, "the terminal cannot show the viewer"},
+    {ExitStatus::usage, "an option or argument the viewer does not take"},
+    {ExitStatus::internal_error, "an internal error (the error report), or the terminal went away"},
+    {ExitStatus::drive_not_ready, "the document's medium went away while it was read"},
+    {ExitStatus::document_altered,
+     "the document is not the manual this viewer was built for, or cannot be\n"
+     "       opened (with --preview: FILE cannot be shown)"},
+    {ExitStatus::document_missing,
+     "no ZIRUDA.TXT in the current directory and no installed manual (with\n"
+     "       --preview: no FILE)"},
+    {ExitStatus::interrupted, "stopped with Ctrl+C"},
+};
+
+}  // namespace
+
+std::string help_text(const std::string& manual, bool utf8) {
   std::string text =
       "Usage: ziruda [--preview FILE]\n"
       "Show the manual ZIRUDA.TXT on an 80x25 screen of the terminal: the ZIRUDA.TXT\n"
@@ -128,25 +151,20 @@ std::string help_text(const std::string& manual) {
         "No manual is installed with this program (as in a build tree): it shows the\n"
         "ZIRUDA.TXT of the current directory only.\n";
   } else {
-    text += "The manual is installed as\n  " +
-            quoted(manual, speaks_utf8(read_terminal_environment())) +
+    text += "The manual is installed as\n  " + quoted(manual, utf8) +
             "\n"
             "To read it, type this in any directory without a ZIRUDA.TXT of its own:\n"
             "  ziruda\n";
   }
   text +=
       "\n"
-      "Exit status:\n"
-      "  0    left with Esc\n"
-      "  1    the terminal cannot show the viewer\n"
-      "  2    an option or argument the viewer does not take\n"
-      "  70   an internal error (the error report), or the terminal went away\n"
-      "  71   the document's medium went away while it was read\n"
-      "  97   the document is not the manual this viewer was built for, or cannot be\n"
-      "       opened (with --preview: FILE cannot be shown)\n"
-      "  99   no ZIRUDA.TXT in the current directory and no installed manual (with\n"
-      "       --preview: no FILE)\n"
-      "  130  stopped with Ctrl+C\n"
+      "Exit status:\n";
+  for (const StatusHelp& line : status_help) {
+    std::string number = std::to_string(shell_status(line.status));
+    number.resize(5, ' ');
+    text += "  " + number + std::string(line.text) + "\n";
+  }
+  text +=
       "When the viewer refuses the terminal or cannot show the document, a line on\n"
       "standard error says why.\n";
   return text;
@@ -159,16 +177,16 @@ std::string version_text() {
          std::to_string(ZIRUDA_EXPECTED_DOCUMENT_SIZE) + " bytes.\n";
 }
 
-std::optional<Answer> answer_without_viewer(const Options& options) {
+std::optional<Answer> answer_without_viewer(const Options& options, bool utf8) {
   switch (options.action) {
     case Options::Action::view:
       return std::nullopt;
     case Options::Action::help:
-      return Answer{exit_status::ok, help_text(installed_manual()), ""};
+      return Answer{ExitStatus::ok, help_text(installed_manual(), utf8), ""};
     case Options::Action::version:
-      return Answer{exit_status::ok, version_text(), ""};
+      return Answer{ExitStatus::ok, version_text(), ""};
     case Options::Action::usage_error:
-      return Answer{exit_status::usage, "", usage_error_text(options.error)};
+      return Answer{ExitStatus::usage, "", usage_error_text(options.error)};
   }
   return std::nullopt;
 }

@@ -2,7 +2,6 @@
 
 #include "base/errors.h"
 #include "console/cp437.h"
-#include "console/terminal_profile.h"
 #include "document/document_file.h"
 #include "program/cause_lines.h"
 
@@ -29,15 +28,16 @@ std::string preview_status_name(std::string_view path) {
   return name;
 }
 
-std::optional<Answer> refuse_preview(const Options& options) {
+std::optional<Answer> refuse_preview(const Options& options, bool utf8) {
   if (!options.preview) return std::nullopt;
   const OpenOutcome opened = DocumentFile::open(*options.preview, /*any_case=*/false);
   if (opened.file) return std::nullopt;  // closed here; the viewer opens it again
   DocumentFacts facts;
   facts.preview = true;
   facts.open = opened;
-  facts.utf8 = speaks_utf8(read_terminal_environment());
-  const int status = opened.failure == OpenFailure::not_found ? 99 : 97;
+  facts.utf8 = utf8;
+  const ExitStatus status = opened.failure == OpenFailure::not_found ? ExitStatus::document_missing
+                                                                     : ExitStatus::document_altered;
   return Answer{status, "", document_cause_line(facts) + "\n"};
 }
 

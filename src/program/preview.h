@@ -17,6 +17,7 @@ std::string preview_status_name(std::string_view path);
 // missing, 97 otherwise (a directory, a FIFO, a socket, a device, unreadable, over 2 GiB), and
 // the one line on standard error that names FILE and the reason. Nothing without --preview,
 // or for a FILE that opens.
-std::optional<Answer> refuse_preview(const Options& options);
+// `utf8`: the user's terminal takes UTF-8 (FILE is quoted in it).
+std::optional<Answer> refuse_preview(const Options& options, bool utf8);
 
 }  // namespace ziruda
