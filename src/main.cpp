@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "console/terminal_device.h"
 #include "program/end_block.h"
 #include "program/manual_location.h"
@@ -11,11 +9,8 @@ int main(int argc, char** argv) {
   // The options are read, and help, version and usage errors answered, before anything
   // touches the terminal.
   const ziruda::Options options = ziruda::parse_options(argc, argv);
-  if (const auto answer = ziruda::answer_without_viewer(options)) {
-    std::fputs(answer->out.c_str(), stdout);
-    std::fputs(answer->err.c_str(), stderr);
-    return answer->status;
-  }
+  if (const auto answer = ziruda::answer_without_viewer(options))
+    return ziruda::write_answer(*answer);
   ziruda::EndFacts facts;
   {
     auto device = ziruda::make_terminal_device();

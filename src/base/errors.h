@@ -49,6 +49,7 @@ struct ProgramEnd {
 namespace exit_status {
 constexpr int ok = 0;               // Esc
 constexpr int refused_display = 1;  // display mode refused
+constexpr int write_failed = 1;     // the help or the version could not be written
 constexpr int usage = 2;            // an option or argument the program does not take
 constexpr int internal_error = 70;  // the error report or the short report
 constexpr int interrupted = 130;    // Ctrl+C

@@ -120,6 +120,11 @@ TerminalDevice::TerminalDevice() {
     return;
   }
   profile_ = profile_of(environment, describe_terminal(environment.term.c_str(), tty_->fd()));
+  if (!profile_.speaks_ansi) {  // nothing is sent to a terminal that takes other sequences
+    tty_.reset();
+    report_ = {0, 0, false, {DisplayProblem::term_not_ansi, 0, 0, environment.term}};
+    return;
+  }
   set_up();
 }
 
@@ -279,6 +284,7 @@ void TerminalDevice::take_decoded_keys() {
     KeyText key = decoder_.take_key();
     if (key == ctrl_c_key) {
       break_ = true;
+      tty_->note_interrupt();
       continue;
     }
     if (key == ctrl_z_key && kitty_keys_) {  // the protocol sends Ctrl+Z as a key: suspend here
@@ -430,13 +436,13 @@ void TerminalDevice::finish(const Screen& screen, int status) {
   std::string last = writer_->last_frame(screen, ws.ws_row);
   // Ctrl+C cuts the viewer short where it stands: the shell's prompt goes below the page.
   if (status == exit_status::interrupted && on_main_screen()) last += line_below_the_page();
-  bool sent = false;
+  bool gone = false;
   try {
-    sent = send(last, /*last=*/true);
+    send(last, /*last=*/true);
   } catch (const TerminalGone&) {
-    // Nothing more reaches it: the modes alone are restored.
+    gone = true;  // nothing more reaches it: the modes alone are restored
   }
-  tty_->restore(sent);
+  tty_->restore(!gone);
 }
 
 }  // namespace

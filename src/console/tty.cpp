@@ -141,14 +141,15 @@ constexpr WayOut at_the_end{true, TCSADRAIN, false};
 // the saved modes. Async-signal-safe: every way out comes here, the signal handlers too.
 void give_back_terminal(const WayOut& way, bool send_bytes) {
   if (!g_raw) return;
-  bool sent = !send_bytes;
+  bool sent = false;
   if (send_bytes) {
     sent = !way.cut_short ||
            write_fully(g_fd, g_cut_short, std::size_t(g_cut_short_length), way.may_block);
     sent = write_fully(g_fd, g_restore, std::size_t(g_restore_length), way.may_block) && sent;
   }
   // Waiting for the output to drain only where it drains: not after a Ctrl+C, nor once bytes
-  // were dropped; a Ctrl+C during the wait (its handler does not restart calls) ends it too.
+  // were dropped or the terminal has gone; a Ctrl+C during the wait (its handler does not
+  // restart calls) ends it too.
   const bool drain = way.modes_when == TCSADRAIN && sent && !g_interrupt_seen;
   if (!drain || tcsetattr(g_fd, TCSADRAIN, &g_saved) != 0) tcsetattr(g_fd, TCSANOW, &g_saved);
   g_raw = 0;
@@ -444,6 +445,10 @@ unsigned Tty::stops_handled() const {
 
 bool Tty::interrupted() const {
   return g_interrupt_seen != 0;
+}
+
+void Tty::note_interrupt() {
+  g_interrupt_seen = 1;
 }
 
 void Tty::restore(bool send_restore_bytes) {

@@ -73,8 +73,11 @@ class Tty {
   Room wait_for_room(int timeout_ms) const;
   // How many stops were handled so far: the terminal was given back and taken again.
   unsigned stops_handled() const;
-  // A Ctrl+C (SIGINT) came: from now on no write waits long for a terminal that takes nothing.
+  // A Ctrl+C came (SIGINT, or note_interrupt): from now on no write waits long for a terminal that
+  // takes nothing.
   bool interrupted() const;
+  // A Ctrl+C came as bytes (the kitty keyboard protocol's form): the same from now on.
+  void note_interrupt();
 
   // Give the terminal back: the restore bytes (when `send_restore_bytes`), then the saved modes;
   // the signal handlers are put back as they were. Idempotent.

@@ -1,9 +1,11 @@
 #include "program/options.h"
 
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "base/errors.h"
@@ -133,7 +135,8 @@ std::string help_text(const std::string& manual) {
       "\n"
       "Exit status:\n"
       "  0    left with Esc\n"
-      "  1    the terminal cannot show the viewer\n"
+      "  1    the terminal cannot show the viewer, or this help or the version\n"
+      "       cannot be written\n"
       "  2    an option or argument the viewer does not take\n"
       "  70   an internal error (the error report), or the terminal went away\n"
       "  71   the document's medium went away while it was read\n"
@@ -165,6 +168,34 @@ std::optional<Answer> answer_without_viewer(const Options& options) {
       return Answer{exit_status::usage, "", usage_error_text(options.error)};
   }
   return std::nullopt;
+}
+
+namespace {
+
+// Every byte of `text` to `fd`; else false, errno telling why.
+bool write_text(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+int write_answer(const Answer& answer) {
+  if (!write_text(STDOUT_FILENO, answer.out)) {
+    const std::string line = "ziruda: write error: " + std::string(std::strerror(errno)) + "\n";
+    (void)write_text(STDERR_FILENO, line);
+    return exit_status::write_failed;
+  }
+  (void)write_text(STDERR_FILENO, answer.err);
+  return answer.status;
 }
 
 }  // namespace ziruda

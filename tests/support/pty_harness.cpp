@@ -260,10 +260,11 @@ PtyProgram::~PtyProgram() {
 }
 
 void PtyProgram::pump(int timeout_ms) {
-  pollfd fds[3] = {{master_, POLLIN, 0}, {pipe_, POLLIN, 0}, {error_pipe_, POLLIN, 0}};
+  pollfd fds[3] = {
+      {reading_ ? master_ : -1, POLLIN, 0}, {pipe_, POLLIN, 0}, {error_pipe_, POLLIN, 0}};
   poll(fds, 3, timeout_ms);  // a descriptor of -1 is passed over
   char buffer[8192];
-  for (;;) {
+  while (reading_) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
     // What the last read left of a split character goes to the terminal with this one.
