@@ -144,6 +144,7 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
     if (pipe_write >= 0) dup2(pipe_write, STDOUT_FILENO);
     if (error_pipe_write >= 0) dup2(error_pipe_write, STDERR_FILENO);
     if (chdir(options.directory.c_str()) != 0) _exit(122);
+    for (const int sig : options.ignored_signals) signal(sig, SIG_IGN);
     std::vector<std::string> env;
     for (const char* name : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
       if (const char* value = std::getenv(name);

@@ -45,6 +45,8 @@ struct PtyOptions {
   // The session leader ignores SIGHUP: when the terminal goes away it neither dies nor passes a
   // SIGHUP on to the program, which then learns of it only by reading and writing.
   bool hangup_signal_ignored = false;
+  // Signals the program starts with ignored, as `nohup` or a shell's background job has them.
+  std::vector<int> ignored_signals;
 };
 
 struct TermColour {
