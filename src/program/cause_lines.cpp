@@ -67,7 +67,7 @@ std::string display_cause_line(const DisplayCause& cause) {
       return "ziruda: TERM is dumb, a terminal that cannot place the cursor; the viewer needs "
              "another";
     case DisplayProblem::term_not_ansi:
-      return "ziruda: TERM is " + cause.term +
+      return "ziruda: TERM is " + quoted(cause.term, true) +
              ", a terminal that does not take ANSI cursor moves; the viewer speaks only ANSI "
              "(xterm-256color and the like)";
     case DisplayProblem::too_small:
