@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -74,6 +75,14 @@ constexpr int other_signals[] = {SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int signal_slots = 65;
 struct sigaction g_previous[signal_slots];
 bool g_taken[signal_slots];
+template <std::size_t n>
+constexpr bool all_in_slots(const int (&signals)[n]) {
+  for (const int sig : signals)
+    if (sig <= 0 || sig >= signal_slots) return false;
+  return true;
+}
+static_assert(all_in_slots(ending_signals) && all_in_slots(fault_signals) &&
+              all_in_slots(other_signals));
 
 // A stack of its own for the fault handlers: a stack overflow leaves none to run them on.
 alignas(16) char g_fault_stack[64 * 1024];
