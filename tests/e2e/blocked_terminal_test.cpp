@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "base/platform.h"
 #include "support/manual_folder.h"
 #include "support/pty_harness.h"
 
@@ -89,7 +90,8 @@ void block_the_viewer(PtyProgram& p) {
 struct BlockedTerminal : ManualFolder {};
 
 TEST_F(BlockedTerminal, CtrlCAndTheEndingSignalsEndTheViewerAtOnce) {
-  if (bytes_written(getpid()) < 0) GTEST_SKIP() << "/proc/PID/io is not there";
+  if (!ZIRUDA_LINUX || bytes_written(getpid()) < 0)
+    GTEST_SKIP() << "only Linux's /proc/PID/io tells when the viewer's writes block";
   struct Case {
     const char* what;
     bool kitty;  // the terminal speaks the kitty keyboard protocol
@@ -144,7 +146,8 @@ constexpr const char* shell_text =
 
 TEST_F(BlockedTerminal, CtrlZCutsTheFrameOffAndNothingOfItReachesTheShellsScreen) {
   if (under_valgrind()) GTEST_SKIP() << "valgrind does not stop a program that raises SIGTSTP";
-  if (bytes_written(getpid()) < 0) GTEST_SKIP() << "/proc/PID/io is not there";
+  if (!ZIRUDA_LINUX || bytes_written(getpid()) < 0)
+    GTEST_SKIP() << "only Linux's /proc/PID/io tells when the viewer's writes block";
   constexpr const char* leave_screen = "\x1b[?1049l";
   constexpr const char* enter_screen = "\x1b[?1049h";
   for (const bool typed : {true, false}) {
