@@ -329,7 +329,9 @@ void TerminalDevice::wait_for_key(const Screen& screen) {
   if (!drawing()) throw TerminalGone{};  // no keyboard to wait for
   for (;;) {
     handle_events();
-    send(writer_->frame(screen));  // repaints after a resize or a resume; nothing otherwise
+    // Repaints after a resize or a resume; nothing otherwise. A frame a stop cut off is drawn
+    // anew at once, not at the next key.
+    if (!send(writer_->frame(screen)) && !break_) continue;
     play_due_tones();
     if (!keys_.empty() || break_) return;
     int timeout = -1;
