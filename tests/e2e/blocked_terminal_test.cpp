@@ -16,23 +16,13 @@
 #include "base/platform.h"
 #include "support/manual_folder.h"
 #include "support/pty_harness.h"
+#include "support/sanitizers.h"
+#include "support/shell_screen.h"
 
 namespace ziruda::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
 
 // A generous deadline for "at once": a terminal that takes nothing is waited for a tenth of a
 // second at most after a Ctrl+C; a sanitizer's end of the program takes longer.
@@ -140,10 +130,6 @@ std::string text_in(std::string_view bytes) {
   return text;
 }
 
-// What a shell had left on the terminal before the program started, the cursor after it.
-constexpr const char* shell_text =
-    "\x1b[1;1H$ ls\r\nnotes.txt  ZIRUDA.TXT\r\n\x1b[25;1Hbottom row\x1b[3;3H$ ./ziruda";
-
 TEST_F(BlockedTerminal, CtrlZCutsTheFrameOffAndNothingOfItReachesTheShellsScreen) {
   if (under_valgrind()) GTEST_SKIP() << "valgrind does not stop a program that raises SIGTSTP";
   if (!ZIRUDA_LINUX || bytes_written(getpid()) < 0)
@@ -153,9 +139,7 @@ TEST_F(BlockedTerminal, CtrlZCutsTheFrameOffAndNothingOfItReachesTheShellsScreen
   for (const bool typed : {true, false}) {
     SCOPED_TRACE(typed ? "Ctrl+Z typed" : "SIGTSTP from the shell's side");
     PtyProgram p(options());
-    p.scribble(shell_text);
-    const Snapshot shell = snapshot(p);
-    const int shell_row = p.cursor_row(), shell_column = p.cursor_column();
+    const ShellScreen shell = start_after_shell(p);
     wait_ready(p);
     block_the_viewer(p);
     if (typed)
@@ -166,8 +150,7 @@ TEST_F(BlockedTerminal, CtrlZCutsTheFrameOffAndNothingOfItReachesTheShellsScreen
     p.read_again();
     ASSERT_TRUE(p.wait_until([&] { return process_state(p.pid()) == 'T' && !p.alternate_screen(); },
                              PtyProgram::default_deadline, "the stop"));
-    EXPECT_TRUE(snapshot(p) == shell) << "stopped\n" << p.dump();
-    EXPECT_TRUE(same_modes(p.modes_now(), p.modes_at_start()));
+    expect_shell_screen_back(p, shell, "stopped");
     const std::size_t left = p.output().rfind(leave_screen);
 
     p.kill(SIGCONT);
@@ -189,12 +172,8 @@ TEST_F(BlockedTerminal, CtrlZCutsTheFrameOffAndNothingOfItReachesTheShellsScreen
 
     p.send("\x1b");
     EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
-    EXPECT_TRUE(snapshot(p) == shell) << "the shell's screen holds nothing of the page\n"
-                                      << p.dump();
-    EXPECT_EQ(p.cursor_row(), shell_row);
-    EXPECT_EQ(p.cursor_column(), shell_column);
-    EXPECT_TRUE(p.cursor_visible());
-    EXPECT_TRUE(same_modes(p.modes_now(), p.modes_at_start()));
+    // The shell's screen holds nothing of the page.
+    expect_shell_screen_back(p, shell, "ended");
   }
 }
 

@@ -12,26 +12,11 @@
 
 #include "support/manual_folder.h"
 #include "support/pty_harness.h"
+#include "support/sanitizers.h"
+#include "support/shell_screen.h"
 
 namespace ziruda::test {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
-// What a shell had left on the terminal before the program started, the cursor after it.
-constexpr const char* shell_text =
-    "\x1b[1;1H$ ls\r\nnotes.txt  ZIRUDA.TXT\r\n\x1b[44mblue\x1b[0m\r\n\x1b[25;1Hbottom row"
-    "\x1b[7;3H$ ./ziruda";
 
 char process_state(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -46,25 +31,6 @@ std::size_t count(std::string_view text, std::string_view what) {
        at = text.find(what, at + what.size()))
     ++n;
   return n;
-}
-
-struct ShellScreen {
-  Snapshot cells;
-  int row, column;
-};
-
-ShellScreen start_after_shell(PtyProgram& p) {
-  p.scribble(shell_text);
-  return {snapshot(p), p.cursor_row(), p.cursor_column()};
-}
-
-void expect_shell_screen_back(const PtyProgram& p, const ShellScreen& shell) {
-  EXPECT_FALSE(p.alternate_screen());
-  EXPECT_TRUE(snapshot(p) == shell.cells) << p.dump();
-  EXPECT_EQ(p.cursor_row(), shell.row);
-  EXPECT_EQ(p.cursor_column(), shell.column);
-  EXPECT_TRUE(p.cursor_visible());
-  EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
 }
 
 struct Ending {
