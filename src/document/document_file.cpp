@@ -107,7 +107,7 @@ bool gives_its_size(int fd, off_t size) {
 
 // The kind of a file that is not a regular file.
 std::string kind_of(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
   if (S_ISSOCK(mode)) return "a socket";
   return "not a regular file";
@@ -145,11 +145,10 @@ OpenOutcome DocumentFile::open(std::string_view name, bool any_case) {
   }
   if (fd < 0) {
     const int error = errno;
-    // A socket cannot be opened at all (ENXIO): named by its kind, as the others are.
-    struct stat info {};
-    if (error != ENOENT && ::stat(outcome.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
-        !S_ISDIR(info.st_mode)) {
-      outcome.kind = kind_of(info.st_mode);
+    // A socket cannot be opened at all (ENXIO): it is named for what it is.
+    struct stat named {};
+    if (error == ENXIO && ::stat(outcome.path.c_str(), &named) == 0 && S_ISSOCK(named.st_mode)) {
+      outcome.kind = kind_of(named.st_mode);
       return fail(OpenFailure::not_a_file);
     }
     if (error != ENOENT) return fail(OpenFailure::system_error, error);

@@ -144,8 +144,7 @@ TEST_F(FileRoutines, EachFailureToOpenNamesItsCause) {
       {"a directory of that name", [](test::TempDir&) { ::mkdir("ZIRUDA.TXT", 0755); },
        OpenFailure::directory},
       {"a FIFO of that name (and the open does not wait for a writer)",
-       [](test::TempDir&) { ::mkfifo("ZIRUDA.TXT", 0644); }, OpenFailure::not_a_file,
-       "a named pipe"},
+       [](test::TempDir&) { ::mkfifo("ZIRUDA.TXT", 0644); }, OpenFailure::not_a_file, "a FIFO"},
       {"a socket of that name (which cannot be opened at all)",
        [](test::TempDir&) {
          const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
