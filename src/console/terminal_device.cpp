@@ -50,6 +50,7 @@ class TerminalDevice : public Device {
   bool key_waiting() override;
   KeyText take_key() override;
   void wait_for_key(const Screen& screen) override;
+  bool wait_for_key_or(const Screen& screen, const Wake& wake) override;
   void queue_tone(int hz, double ticks) override;
   double queued_tone_ticks() override;
   void wait_for_tones() override;
@@ -60,8 +61,9 @@ class TerminalDevice : public Device {
   bool drawing() const { return writer_.has_value(); }
   void set_up();
   void ask_keyboard_protocol();
-  // Reads what the terminal has sent, waiting up to `timeout_ms` (-1: until something comes).
-  void pump(int timeout_ms);
+  // Reads what the terminal has sent, waiting up to `timeout_ms` (-1: until something comes);
+  // true when `wake_descriptor` (ignored when negative) became readable meanwhile.
+  bool pump(int timeout_ms, int wake_descriptor = -1);
   void take_decoded_keys();
   void handle_events();
   void send(std::string_view bytes);
@@ -202,14 +204,16 @@ void TerminalDevice::handle_events() {
   }
 }
 
-void TerminalDevice::pump(int timeout_ms) {
+bool TerminalDevice::pump(int timeout_ms, int wake_descriptor) {
   if (decoder_.incomplete()) {
     const Clock::time_point due = last_input_ + escape_timeout;
     timeout_ms =
         timeout_ms < 0 ? milliseconds_until(due) : std::min(timeout_ms, milliseconds_until(due));
   }
-  pollfd fds[2] = {{tty_->fd(), POLLIN, 0}, {tty_->signal_fd(), POLLIN, 0}};
-  const int ready = poll(fds, 2, timeout_ms);
+  // poll passes over a negative descriptor.
+  pollfd fds[3] = {
+      {tty_->fd(), POLLIN, 0}, {tty_->signal_fd(), POLLIN, 0}, {wake_descriptor, POLLIN, 0}};
+  const int ready = poll(fds, 3, timeout_ms);
   if (ready < 0 && errno != EINTR) throw TerminalGone{};
   if (ready > 0 && (fds[0].revents & POLLIN)) {
     char buffer[4096];
@@ -225,6 +229,7 @@ void TerminalDevice::pump(int timeout_ms) {
   }
   if (decoder_.incomplete() && Clock::now() - last_input_ >= escape_timeout) decoder_.timeout();
   take_decoded_keys();
+  return ready > 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 void TerminalDevice::take_decoded_keys() {
@@ -277,15 +282,25 @@ KeyText TerminalDevice::take_key() {
 }
 
 void TerminalDevice::wait_for_key(const Screen& screen) {
+  wait_for_key_or(screen, Wake{});
+}
+
+bool TerminalDevice::wait_for_key_or(const Screen& screen, const Wake& wake) {
   if (!drawing()) throw TerminalGone{};  // no keyboard to wait for
+  std::optional<Clock::time_point> until;
+  if (wake.after_ms >= 0) until = Clock::now() + std::chrono::milliseconds(wake.after_ms);
+  bool woken = false;
   for (;;) {
     handle_events();
     send(writer_->frame(screen));  // repaints after a resize or a resume; nothing otherwise
     play_due_tones();
-    if (!keys_.empty() || break_) return;
-    int timeout = -1;
-    if (const auto next = tones_.next_start()) timeout = milliseconds_until(*next);
-    pump(timeout);
+    if (!keys_.empty() || break_) return true;
+    if (woken || (until && Clock::now() >= *until)) return false;
+    int timeout = until ? milliseconds_until(*until) : -1;
+    if (const auto next = tones_.next_start())
+      timeout =
+          timeout < 0 ? milliseconds_until(*next) : std::min(timeout, milliseconds_until(*next));
+    woken = pump(timeout, wake.descriptor);
   }
 }
 

@@ -145,6 +145,18 @@ void Window::place(int32_t start) {
   window_at_end = start + window_length == document_size();
 }
 
+void Window::replace_document(DocumentFile&& file) {
+  file_ = std::move(file);
+  total_lines = 0;
+  lines_counted = false;
+  known_line = {};
+  place_at_start();
+}
+
+int32_t Window::start_of_line(int64_t number) {
+  return start_of_line_after(0, number - 1, document_size());
+}
+
 void Window::place_at_start() {
   place(0);
 }

@@ -82,7 +82,12 @@ Step Viewer::command_loop() {
   reposition_mode = Reposition::keep;
   Command command;
   for (;;) {
-    console.wait_key();
+    if (watch != nullptr) {
+      if (watch->changed()) return Step::reload_document;
+      if (!console.wait_key_or({watch->descriptor(), watch->wait_ms()})) continue;
+    } else {
+      console.wait_key();
+    }
     const KeyText key_text = console.read_key();
     if (key_text.size() == 1 && key_text[0] == esc_character) leave();
     if (key_text.size() == 2 && key_text[0] == '\0') {
@@ -96,6 +101,7 @@ Step Viewer::command_loop() {
     console.sound_if_soon(refusal_hz, refusal_ticks);
   }
   key_time = clock();
+  if (notice == Notice::read_again) notice = Notice::none;
 
   switch (command) {
     case Command::home:

@@ -12,12 +12,20 @@
 
 #include "console/colours.h"
 #include "console/console.h"
+#include "document/file_watch.h"
 #include "document/window.h"
 #include "viewer/attribute_sets.h"
 
 namespace ziruda {
 
-enum class Step { read_window, move_window, move_top_to, redraw_page, command_loop };
+enum class Step {
+  read_window,
+  move_window,
+  move_top_to,
+  redraw_page,
+  command_loop,
+  reload_document
+};
 
 // How read_window chooses the top line.
 enum class Reposition : int16_t {
@@ -52,8 +60,15 @@ class Viewer {
   // Hides the cursor, draws the page, shows the position; continues with command_loop.
   Step redraw_page();
   // Discards pending keys, waits for one command and carries it out: continues with
-  // move_top_to or read_window, or ends the program (Esc).
+  // move_top_to or read_window, or ends the program (Esc). With a followed file, a change of
+  // it seen while waiting continues with reload_document.
   Step command_loop();
+  // The followed file read again as a whole: the top line's number (or the last full page of a
+  // shorter document) and the sideways scroll kept, the status line saying so; continues with
+  // read_window, move_top_to or redraw_page. A file caught while written is looked at again a
+  // moment later; one gone or unreadable keeps the page, with a word on the status line, and
+  // continues with command_loop.
+  Step reload_document();
 
   // The status line (row 1) and the key legend (row 25); leaves the bar colours set and the
   // cursor at row 25, column 80.
@@ -67,6 +82,8 @@ class Viewer {
   void show_work();
   // Takes "Working" away again (drawing the page does).
   void clear_work();
+  // The notice of the followed file on the status line, or the frame's own cells there.
+  void show_notice();
 
   Console& console;
   Window& window;
@@ -92,6 +109,12 @@ class Viewer {
   static constexpr double working_delay = 0.5;
   double key_time = 0;      // when the command being carried out was read
   bool work_shown = false;  // "Working" stands on the status line
+
+  // The file a preview follows (nullptr: the document is read as it was opened), and what the
+  // status line tells of it.
+  FileWatch* watch = nullptr;
+  enum class Notice { none, read_again, gone, unreadable };
+  Notice notice = Notice::none;
 
  private:
   Step go_home();

@@ -1,0 +1,57 @@
+// A followed file read again: the viewer reads a copy of the file, so nothing the author does to
+// the file meanwhile shows until the copy is taken anew.
+#include "console/cursor.h"
+#include "document/document_copy.h"
+#include "viewer/viewer.h"
+
+namespace ziruda {
+
+namespace {
+
+// A file caught while it was written is looked at again this soon; one gone or unreadable is
+// looked at now and then besides what the notifications tell.
+constexpr int written_delay_ms = 100;
+constexpr int missing_delay_ms = 1000;
+
+}  // namespace
+
+Step Viewer::reload_document() {
+  OpenOutcome opened = open_document_copy(watch->path());
+  if (!opened.file) {
+    if (opened.failure == OpenFailure::held_by_writer) {
+      watch->look_again_after(written_delay_ms);
+      return Step::command_loop;
+    }
+    watch->look_again_after(missing_delay_ms);
+    const Notice now = opened.failure == OpenFailure::not_found ? Notice::gone : Notice::unreadable;
+    if (now != notice) {
+      notice = now;
+      show_notice();
+      hide_cursor(console);
+    }
+    return Step::command_loop;
+  }
+
+  const int32_t line = top_line_number;
+  window.replace_document(std::move(*opened.file));
+  notice = Notice::read_again;
+  key_time = clock();
+  line_delta = 0;
+  if (line > 1) {
+    if (const int32_t start = window.start_of_line(line); start > 0) {
+      move_to_line(start, line);
+      // A full page from that line on, unless the document now ends before one.
+      if (!window.window_at_end || top_index <= window.last_page_top()) return Step::redraw_page;
+    }
+    // The document is now shorter: its last full page.
+    if (!window.lines_counted) window.count_lines();
+    window.place_at_end();
+    reposition_mode = Reposition::end;
+    return Step::read_window;
+  }
+  reposition_mode = Reposition::start;
+  top_line_number = 1;
+  return Step::read_window;
+}
+
+}  // namespace ziruda
