@@ -79,6 +79,10 @@ Step Viewer::go_end() {
 Step Viewer::command_loop() {
   // Keys typed while the page was drawn are lost: a held key queues one command per drawing.
   while (console.key_waiting()) console.read_key();
+  return await_command();
+}
+
+Step Viewer::await_command() {
   reposition_mode = Reposition::keep;
   Command command;
   for (;;) {

@@ -20,7 +20,7 @@ Step Viewer::reload_document() {
   if (!opened.file) {
     if (opened.failure == OpenFailure::held_by_writer) {
       watch->look_again_after(written_delay_ms);
-      return Step::command_loop;
+      return Step::await_command;
     }
     watch->look_again_after(missing_delay_ms);
     const Notice now = opened.failure == OpenFailure::not_found ? Notice::gone : Notice::unreadable;
@@ -29,7 +29,7 @@ Step Viewer::reload_document() {
       show_notice();
       hide_cursor(console);
     }
-    return Step::command_loop;
+    return Step::await_command;
   }
 
   const int32_t line = top_line_number;

@@ -46,6 +46,8 @@ Step Viewer::take_step(Step step) {
       return redraw_page();
     case Step::command_loop:
       return command_loop();
+    case Step::await_command:
+      return await_command();
     case Step::reload_document:
       return reload_document();
   }

@@ -24,6 +24,7 @@ enum class Step {
   move_top_to,
   redraw_page,
   command_loop,
+  await_command,
   reload_document
 };
 
@@ -59,15 +60,17 @@ class Viewer {
   Step move_top_to();
   // Hides the cursor, draws the page, shows the position; continues with command_loop.
   Step redraw_page();
-  // Discards pending keys, waits for one command and carries it out: continues with
-  // move_top_to or read_window, or ends the program (Esc). With a followed file, a change of
-  // it seen while waiting continues with reload_document.
+  // Discards pending keys, then await_command.
   Step command_loop();
+  // Waits for one command and carries it out: continues with move_top_to or read_window, or
+  // ends the program (Esc). With a followed file, a change of it seen while waiting continues
+  // with reload_document.
+  Step await_command();
   // The followed file read again as a whole: the top line's number (or the last full page of a
   // shorter document) and the sideways scroll kept, the status line saying so; continues with
   // read_window, move_top_to or redraw_page. A file caught while written is looked at again a
-  // moment later; one gone or unreadable keeps the page, with a word on the status line, and
-  // continues with command_loop.
+  // moment later; one gone or unreadable keeps the page, with a word on the status line. Both
+  // continue with await_command: a key typed meanwhile was typed at a page that stayed.
   Step reload_document();
 
   // The status line (row 1) and the key legend (row 25); leaves the bar colours set and the
