@@ -18,14 +18,17 @@ namespace ziruda {
 
 namespace {
 
-// A file with no name, gone with its last descriptor: in memory on Linux, else in the folder
-// for temporary files.
+// A file with no name, gone with its last descriptor, in the folder for temporary files (so
+// that a large document costs disk there rather than memory); on Linux in memory where that
+// folder takes no such file.
 int anonymous_file() {
-#if ZIRUDA_LINUX
-  return ::memfd_create("ziruda-preview", MFD_CLOEXEC);
-#else
   const char* folder = std::getenv("TMPDIR");
-  std::string name = std::string(folder && *folder ? folder : "/tmp") + "/ziruda-XXXXXX";
+  std::string name = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+#if ZIRUDA_LINUX
+  const int fd = ::open(name.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  return fd >= 0 ? fd : ::memfd_create("ziruda-preview", MFD_CLOEXEC);
+#else
+  name += "/ziruda-XXXXXX";
   const int fd = ::mkstemp(name.data());
   if (fd < 0) return -1;
   ::unlink(name.c_str());

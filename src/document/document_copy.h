@@ -1,6 +1,7 @@
 #pragma once
-// A document read whole into a copy of the program's own: later writes to the file, or a file
-// renamed over it, change nothing the viewer reads. What a viewer that follows its file shows.
+// A document read whole into a copy of the program's own, a file without a name in the folder
+// for temporary files: later writes to the file, or a file renamed over it, change nothing the
+// viewer reads. What a viewer that follows its file shows.
 #include <string_view>
 
 #include "document/document_file.h"
