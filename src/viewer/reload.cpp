@@ -33,6 +33,9 @@ Step Viewer::reload_document() {
   }
 
   const int32_t line = top_line_number;
+  // The page stood below the last full page (the keys go down to the last line): the same
+  // document read again keeps it there.
+  const bool below_last_page = window.window_at_end && top_index > window.last_page_top();
   window.replace_document(std::move(*opened.file));
   notice = Notice::read_again;
   key_time = clock();
@@ -41,7 +44,8 @@ Step Viewer::reload_document() {
     if (const int32_t start = window.start_of_line(line); start > 0) {
       move_to_line(start, line);
       // A full page from that line on, unless the document now ends before one.
-      if (!window.window_at_end || top_index <= window.last_page_top()) return Step::redraw_page;
+      if (below_last_page || !window.window_at_end || top_index <= window.last_page_top())
+        return Step::redraw_page;
     }
     // The document is now shorter: its last full page.
     if (!window.lines_counted) window.count_lines();

@@ -209,6 +209,22 @@ TEST(FollowedFile, NowShorterShowsItsLastFullPage) {
   EXPECT_EQ(notice(p), "Read again");
 }
 
+// Below the last full page (Down goes on to the last line), the same draft written again keeps
+// the page where it was.
+TEST(FollowedFile, APageBelowTheLastFullPageStaysThere) {
+  Started s(draft("same", 30));
+  PtyProgram& p = *s.p;
+  for (int line = 2; line <= 12; ++line) {
+    p.press("\x1b[B");
+    p.wait_until([&] { return line_field(p) == line_of(line); });
+  }
+  s.writer().write(Way::rename_over, draft("same", 30));
+  p.wait_until([&] { return notice(p) == "Read again"; }, reload_deadline, "the word");
+  p.settle();
+  EXPECT_EQ(line_field(p), line_of(12));
+  EXPECT_EQ(cells(p, 2, 1, 13), "same line 12 ") << p.dump();
+}
+
 // Removed: the page stays with the word; back: read again.
 TEST(FollowedFile, GoneKeepsThePageUntilTheFileIsBack) {
   Started s(draft("here", 100));
