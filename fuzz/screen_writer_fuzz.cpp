@@ -34,8 +34,9 @@
 #include <utility>
 
 #include "console/screen.h"
-#include "console/screen_writer.h"
 #include "support/shown_page.h"
+#include "terminal/screen_writer.h"
+#include "viewer/render.h"
 
 namespace {
 
@@ -293,6 +294,7 @@ class Run {
 WriterOptions decode_options(Input& in) {
   const uint8_t bits = in.next();
   WriterOptions options;
+  options.scrolled_rows = {ziruda::first_page_row, ziruda::last_page_row};
   static constexpr ColourDepth depths[] = {ColourDepth::mono, ColourDepth::ansi16,
                                            ColourDepth::truecolor, ColourDepth::ansi16};
   options.colours = depths[bits & 3];

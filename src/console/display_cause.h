@@ -22,8 +22,4 @@ struct DisplayCause {
   bool operator==(const DisplayCause&) const = default;
 };
 
-// The cause of a terminal that could not be taken: which of the standard streams is not a
-// terminal (looked at now), else no controlling terminal.
-DisplayCause cause_without_terminal();
-
 }  // namespace ziruda

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "base/errors.h"
-#include "console/terminal_profile.h"
 #include "program/manual_location.h"
 #include "program/quote.h"
 
@@ -88,10 +87,10 @@ Options parse_options(const std::vector<std::string>& arguments, bool utf8) {
   return o;
 }
 
-Options parse_options(int argc, const char* const* argv) {
+Options parse_options(int argc, const char* const* argv, bool utf8) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  return parse_options(arguments, speaks_utf8(read_terminal_environment()));
+  return parse_options(arguments, utf8);
 }
 
 std::string usage_error_text(const std::string& error) {
@@ -101,7 +100,30 @@ std::string usage_error_text(const std::string& error) {
          "Try 'ziruda --help' for more information.\n";
 }
 
-std::string help_text(const std::string& manual) {
+namespace {
+
+// What --help says of each exit status, in the order of their numbers.
+struct StatusHelp {
+  ExitStatus status;
+  std::string_view text;
+};
+constexpr StatusHelp status_help[] = {
+    {ExitStatus::ok, "left with Esc"},
+    {ExitStatus::refused_display, "the terminal cannot show the viewer"},
+    {ExitStatus::usage, "an option or argument the viewer does not take"},
+    {ExitStatus::internal_error, "an internal error (the error report), or the terminal went away"},
+    {ExitStatus::drive_not_ready, "the document's medium went away while it was read"},
+    {ExitStatus::document_altered,
+     "the document is not the manual this viewer was built for, or cannot be\n"
+     "       opened (with --preview: FILE cannot be shown)"},
+    {ExitStatus::document_missing,
+     "no ZIRUDA.TXT in the current directory (with --preview: no FILE)"},
+    {ExitStatus::interrupted, "stopped with Ctrl+C"},
+};
+
+}  // namespace
+
+std::string help_text(const std::string& manual, bool utf8) {
   std::string text =
       "Usage: ziruda [--preview FILE]\n"
       "Show the manual, the file ZIRUDA.TXT in the current directory, on an 80x25\n"
@@ -122,7 +144,6 @@ std::string help_text(const std::string& manual) {
         "The manual is installed beside the program, as bin/ZIRUDA.TXT under the\n"
         "installation prefix; in the source tree it is doc/ZIRUDA.TXT.\n";
   } else {
-    const bool utf8 = speaks_utf8(read_terminal_environment());
     const std::string folder = manual.substr(0, manual.find_last_of('/'));
     text += "The manual is installed beside the program: " + quoted(manual, utf8) +
             "\n"
@@ -131,16 +152,13 @@ std::string help_text(const std::string& manual) {
   }
   text +=
       "\n"
-      "Exit status:\n"
-      "  0    left with Esc\n"
-      "  1    the terminal cannot show the viewer\n"
-      "  2    an option or argument the viewer does not take\n"
-      "  70   an internal error (the error report), or the terminal went away\n"
-      "  71   the document's medium went away while it was read\n"
-      "  97   the document is not the manual this viewer was built for, or cannot be\n"
-      "       opened (with --preview: FILE cannot be shown)\n"
-      "  99   no ZIRUDA.TXT in the current directory (with --preview: no FILE)\n"
-      "  130  stopped with Ctrl+C\n"
+      "Exit status:\n";
+  for (const StatusHelp& line : status_help) {
+    std::string number = std::to_string(shell_status(line.status));
+    number.resize(5, ' ');
+    text += "  " + number + std::string(line.text) + "\n";
+  }
+  text +=
       "When the viewer refuses the terminal or cannot show the document, a line on\n"
       "standard error says why.\n";
   return text;
@@ -153,16 +171,16 @@ std::string version_text() {
          std::to_string(ZIRUDA_EXPECTED_DOCUMENT_SIZE) + " bytes.\n";
 }
 
-std::optional<Answer> answer_without_viewer(const Options& options) {
+std::optional<Answer> answer_without_viewer(const Options& options, bool utf8) {
   switch (options.action) {
     case Options::Action::view:
       return std::nullopt;
     case Options::Action::help:
-      return Answer{exit_status::ok, help_text(installed_manual()), ""};
+      return Answer{ExitStatus::ok, help_text(installed_manual(), utf8), ""};
     case Options::Action::version:
-      return Answer{exit_status::ok, version_text(), ""};
+      return Answer{ExitStatus::ok, version_text(), ""};
     case Options::Action::usage_error:
-      return Answer{exit_status::usage, "", usage_error_text(options.error)};
+      return Answer{ExitStatus::usage, "", usage_error_text(options.error)};
   }
   return std::nullopt;
 }

@@ -16,46 +16,45 @@ constexpr int missing_delay_ms = 1000;
 }  // namespace
 
 Step Viewer::reload_document() {
-  OpenOutcome opened = open_document_copy(watch->path());
+  OpenOutcome opened = open_document_copy(watch_->path());
   if (!opened.file) {
     if (opened.failure == OpenFailure::held_by_writer) {
-      watch->look_again_after(written_delay_ms);
-      return Step::await_command;
+      watch_->look_again_after(written_delay_ms);
+      return step::AwaitCommand{};
     }
-    watch->look_again_after(missing_delay_ms);
+    watch_->look_again_after(missing_delay_ms);
     const Notice now = opened.failure == OpenFailure::not_found ? Notice::gone : Notice::unreadable;
-    if (now != notice) {
-      notice = now;
+    if (now != notice_) {
+      notice_ = now;
       show_notice();
       hide_cursor(console);
     }
-    return Step::await_command;
+    return step::AwaitCommand{};
   }
 
-  const int32_t line = top_line_number;
+  const int32_t line = position_.top_line_number;
   // The page stood below the last full page (the keys go down to the last line): the same
   // document read again keeps it there.
-  const bool below_last_page = window.window_at_end && top_index > window.last_page_top();
+  const bool below_last_page =
+      window.window_at_end() && position_.top_index > window.last_page_top();
   window.replace_document(std::move(*opened.file));
-  notice = Notice::read_again;
-  key_time = clock();
-  line_delta = 0;
+  notice_ = Notice::read_again;
+  key_time_ = clock_();
   if (line > 1) {
     if (const int32_t start = window.start_of_line(line); start > 0) {
-      move_to_line(start, line);
+      const Step moved = move_to_line(start, line);
       // A full page from that line on, unless the document now ends before one.
-      if (below_last_page || !window.window_at_end || top_index <= window.last_page_top())
-        return Step::redraw_page;
+      if (below_last_page || !window.window_at_end() ||
+          position_.top_index <= window.last_page_top())
+        return moved;
     }
     // The document is now shorter: its last full page.
-    if (!window.lines_counted) window.count_lines();
+    if (!window.lines_counted()) window.count_lines();
     window.place_at_end();
-    reposition_mode = Reposition::end;
-    return Step::read_window;
+    return step::ReadWindow{Reposition::end};
   }
-  reposition_mode = Reposition::start;
-  top_line_number = 1;
-  return Step::read_window;
+  position_.top_line_number = 1;
+  return step::ReadWindow{Reposition::start};
 }
 
 }  // namespace ziruda

@@ -149,32 +149,32 @@ TEST(EndBlock, EachEndLeavesItsShortBlockAndTheOthersNone) {
   base.document = in_docs(result(OpenFailure::not_found, "ZIRUDA.TXT"));
   const RaisedError read_error{62, 201 * 65536 + 157};
   struct Case {
-    int status;
+    ExitStatus status;
     std::optional<RaisedError> error;
     std::vector<std::string> first_words;  // each line's start
   } cases[] = {
-      {1, std::nullopt, {"ziruda: this terminal is 80x24"}},
-      {99,
+      {ExitStatus::refused_display, std::nullopt, {"ziruda: this terminal is 80x24"}},
+      {ExitStatus::document_missing,
        std::nullopt,
        {"ziruda: The file ZIRUDA.TXT is not in the current DOS Directory.",
         "ziruda: no ZIRUDA.TXT in /home/u/docs"}},
-      {97,
+      {ExitStatus::document_altered,
        std::nullopt,
        {"ziruda: The file ZIRUDA.TXT has been tampered with!", "ziruda: no ZIRUDA.TXT"}},
-      {71,
+      {ExitStatus::drive_not_ready,
        RaisedError{71, 201 * 65536 + 157},
        {"ziruda: There is no diskette in the specified Drive!",
         "ziruda: the document's medium went away while it was read (error 71 at 13172893"}},
-      {70,
+      {ExitStatus::internal_error,
        read_error,
        {"ziruda: Error type number= 62 at Counter 13172893",
         "ziruda: the document became shorter while it was shown (src/document/"}},
-      {70, std::nullopt, {}},  // the terminal went away
-      {0, std::nullopt, {}},
-      {130, read_error, {}},
+      {ExitStatus::internal_error, std::nullopt, {}},  // the terminal went away
+      {ExitStatus::ok, std::nullopt, {}},
+      {ExitStatus::interrupted, read_error, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.status);
+    SCOPED_TRACE(shell_status(c.status));
     EndFacts f = base;
     f.status = c.status;
     f.error = c.error;
@@ -187,7 +187,7 @@ TEST(EndBlock, EachEndLeavesItsShortBlockAndTheOthersNone) {
   }
   // The data line exactly as on the report, without the blanks around it.
   EndFacts f = base;
-  f.status = 70;
+  f.status = ExitStatus::internal_error;
   f.error = read_error;
   EXPECT_EQ(end_block(f)[0], "ziruda: Error type number= 62 at Counter 13172893");
 }

@@ -110,15 +110,15 @@ TEST(Options, EachCommandLineGivesItsActionOrAUsageError) {
 TEST(Options, HelpAndVersionGoToStandardOutputAUsageErrorToStandardError) {
   struct Case {
     std::vector<std::string> args;
-    std::optional<int> status;
+    std::optional<ExitStatus> status;
     const char* out_starts;  // "" for nothing
     const char* err;
   } cases[] = {
       {{}, std::nullopt, "", ""},
-      {{"--help"}, 0, "Usage: ziruda [--preview FILE]\n", ""},
-      {{"--version"}, 0, "ziruda 1.0\n", ""},
+      {{"--help"}, ExitStatus::ok, "Usage: ziruda [--preview FILE]\n", ""},
+      {{"--version"}, ExitStatus::ok, "ziruda 1.0\n", ""},
       {{"--bogus"},
-       2,
+       ExitStatus::usage,
        "",
        "ziruda: unknown option '--bogus'\n"
        "Usage: ziruda [--preview FILE]\n"
@@ -126,9 +126,9 @@ TEST(Options, HelpAndVersionGoToStandardOutputAUsageErrorToStandardError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
-    const auto answer = answer_without_viewer(parse_options(c.args));
+    const auto answer = answer_without_viewer(parse_options(c.args), true);
     const std::string out = answer ? answer->out : "", err = answer ? answer->err : "";
-    EXPECT_EQ(answer ? std::optional<int>(answer->status) : std::nullopt, c.status);
+    EXPECT_EQ(answer ? std::optional<ExitStatus>(answer->status) : std::nullopt, c.status);
     EXPECT_TRUE(out.starts_with(c.out_starts)) << out;
     EXPECT_EQ(out.empty(), *c.out_starts == '\0');
     EXPECT_EQ(err, c.err);
@@ -136,14 +136,14 @@ TEST(Options, HelpAndVersionGoToStandardOutputAUsageErrorToStandardError) {
 }
 
 TEST(Options, HelpNamesTheInstalledManualAndEveryExitStatus) {
-  const std::string help = help_text("/opt/my docs/bin/ZIRUDA.TXT");
+  const std::string help = help_text("/opt/my docs/bin/ZIRUDA.TXT", true);
   EXPECT_NE(help.find("installed beside the program: '/opt/my docs/bin/ZIRUDA.TXT'\n"),
             std::string::npos)
       << help;
   EXPECT_NE(help.find("cd '/opt/my docs/bin' && ./ziruda\n"), std::string::npos) << help;
   for (const int status : {0, 1, 2, 70, 71, 97, 99, 130})
     EXPECT_NE(help.find("\n  " + std::to_string(status) + " "), std::string::npos) << status;
-  for (const std::string_view line : {help, help_text("")})
+  for (const std::string_view line : {help, help_text("", true)})
     for (std::size_t at = 0, next; at < line.size(); at = next + 1) {
       next = line.find('\n', at);
       EXPECT_LE(next - at, 80u) << line.substr(at, next - at);

@@ -13,7 +13,7 @@
 
 #include "console/cp437.h"
 #include "console/screen.h"
-#include "console/terminal_writer.h"
+#include "terminal/terminal_writer.h"
 
 namespace ziruda::test {
 

@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "console/terminal_looks.h"
 #include "docgen.h"
 #include "document/line_index.h"
 #include "document/line_rule.h"
+#include "terminal/terminal_looks.h"
 #include "viewer/attribute_sets.h"
 #include "viewer/render.h"
 

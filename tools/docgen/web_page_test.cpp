@@ -14,10 +14,10 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "console/terminal_looks.h"
 #include "docgen.h"
 #include "support/document_fixture.h"
 #include "support/temp_dir.h"
+#include "terminal/terminal_looks.h"
 
 namespace ziruda::docgen {
 namespace {
@@ -84,8 +84,8 @@ TEST(WebPage, RowsAreTheViewersRowsAtEveryLineOfTheManual) {
   test::DocumentViewer v(manual);
   v.start();
   int compared_lines = 0;
-  for (int32_t last = 0; v.viewer().top_line_number != last;) {
-    last = v.viewer().top_line_number;
+  for (int32_t last = 0; v.viewer().position().top_line_number != last;) {
+    last = v.viewer().position().top_line_number;
     const auto found = page.line_row.find(last);
     ASSERT_NE(found, page.line_row.end()) << "no anchor for line " << last;
     for (int r = 0; r < 23; ++r) {
