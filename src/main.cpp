@@ -3,6 +3,7 @@
 #include "program/end_block.h"
 #include "program/manual_location.h"
 #include "program/options.h"
+#include "program/preview.h"
 #include "program/startup.h"
 #include "terminal/terminal_device.h"
 #include "terminal/terminal_profile.h"
@@ -18,7 +19,10 @@ int main(int argc, char** argv) {
   // The options are read, and help, version and usage errors answered, before anything
   // touches the terminal.
   const ziruda::Options options = ziruda::parse_options(argc, argv, utf8);
-  if (const auto answer = ziruda::answer_without_viewer(options, utf8)) {
+  // So is a --preview FILE that cannot be shown.
+  auto answer = ziruda::answer_without_viewer(options, utf8);
+  if (!answer) answer = ziruda::refuse_preview(options, utf8);
+  if (answer) {
     std::fputs(answer->out.c_str(), stdout);
     std::fputs(answer->err.c_str(), stderr);
     return ziruda::shell_status(answer->status);

@@ -19,6 +19,7 @@ enum class DisplayProblem {
 struct DisplayCause {
   DisplayProblem problem = DisplayProblem::none;
   int rows = 0, columns = 0;
+  bool tmux = false;  // the terminal is a tmux pane (TMUX is set): its status line takes a row
   bool operator==(const DisplayCause&) const = default;
 };
 

@@ -60,6 +60,11 @@ Options parse_options(const std::vector<std::string>& arguments, bool utf8) {
       options_end = true;
       continue;
     }
+    if (arg == "-h" || arg == "-V") {
+      Options answer;
+      answer.action = arg == "-h" ? Options::Action::help : Options::Action::version;
+      return answer;
+    }
     if (!arg.starts_with("--")) return usage_error("unknown option " + shown(arg, utf8));
     const std::size_t equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(2, equals - 2);
@@ -117,7 +122,8 @@ constexpr StatusHelp status_help[] = {
      "the document is not the manual this viewer was built for, or cannot be\n"
      "       opened (with --preview: FILE cannot be shown)"},
     {ExitStatus::document_missing,
-     "no ZIRUDA.TXT in the current directory (with --preview: no FILE)"},
+     "no ZIRUDA.TXT in the current directory and no installed manual (with\n"
+     "       --preview: no FILE)"},
     {ExitStatus::interrupted, "stopped with Ctrl+C"},
 };
 
@@ -126,14 +132,15 @@ constexpr StatusHelp status_help[] = {
 std::string help_text(const std::string& manual, bool utf8) {
   std::string text =
       "Usage: ziruda [--preview FILE]\n"
-      "Show the manual, the file ZIRUDA.TXT in the current directory, on an 80x25\n"
-      "screen of the terminal.\n"
+      "Show the manual ZIRUDA.TXT on an 80x25 screen of the terminal: the ZIRUDA.TXT\n"
+      "of the current directory when there is one, otherwise the manual installed\n"
+      "with the program.\n"
       "\n"
-      "  --preview FILE  show FILE instead, whatever its size (up to 2 GiB): for\n"
-      "                  authors, the same viewer without the check of the manual's\n"
-      "                  size; the status line names FILE\n"
-      "  --help          show this help and exit\n"
-      "  --version       show the version and exit\n"
+      "      --preview FILE  show FILE instead, whatever its size (up to 2 GiB): for\n"
+      "                      authors, the same viewer without the check of the\n"
+      "                      manual's size; the status line names FILE\n"
+      "  -h, --help          show this help and exit\n"
+      "  -V, --version       show the version and exit\n"
       "\n"
       "Keys: Home, End, PgUp, PgDn, Up and Down move the page; Left and Right scroll\n"
       "one column, Ctrl+Left and Ctrl+Right ten; Esc leaves.\n"
@@ -141,14 +148,13 @@ std::string help_text(const std::string& manual, bool utf8) {
       "\n";
   if (manual.empty()) {
     text +=
-        "The manual is installed beside the program, as bin/ZIRUDA.TXT under the\n"
-        "installation prefix; in the source tree it is doc/ZIRUDA.TXT.\n";
+        "No manual is installed with this program (as in a build tree): it shows the\n"
+        "ZIRUDA.TXT of the current directory only.\n";
   } else {
-    const std::string folder = manual.substr(0, manual.find_last_of('/'));
-    text += "The manual is installed beside the program: " + quoted(manual, utf8) +
+    text += "The manual is installed as\n  " + quoted(manual, utf8) +
             "\n"
-            "Read it with:  cd " +
-            quoted(folder.empty() ? "/" : folder, utf8) + " && ./ziruda\n";
+            "To read it, type this in any directory without a ZIRUDA.TXT of its own:\n"
+            "  ziruda\n";
   }
   text +=
       "\n"

@@ -30,7 +30,8 @@ bool FramePlanner::row_shows(const TerminalState& st, int row, int next_row, int
 int FramePlanner::sideways_shift(const TerminalWriter& terminal, const TerminalState& st,
                                  int row) const {
   const WriterOptions& options = terminal.options();
-  if (terminal.shown_columns() != screen_columns || options.terminal_columns < screen_columns)
+  // On a wider terminal a delete or an insert would move the cells beside the page as well.
+  if (terminal.shown_columns() != screen_columns || options.terminal_columns != screen_columns)
     return 0;
   auto shown = [&](int c) { return st.cell(row, c); };
   auto wanted = [&](int c) { return keys_[cell_index(row, c)]; };
@@ -44,8 +45,7 @@ int FramePlanner::sideways_shift(const TerminalWriter& terminal, const TerminalS
   }
   const int least = screen_columns / 2;
   if (left >= least && left > same + 8) return 1;
-  // On a wider terminal an insert would push column 80 out beside the page.
-  if (right >= least && right > same + 8 && options.terminal_columns == screen_columns) return -1;
+  if (right >= least && right > same + 8) return -1;
   return 0;
 }
 

@@ -5,6 +5,15 @@
 namespace ziruda {
 
 std::string ScreenWriter::frame(const Screen& next) {
+  if (!page_fits(terminal_.options())) {
+    if (notice_shown_) return {};
+    std::string out;
+    terminal_.notice(shown_, out);
+    notice_shown_ = true;
+    last_screen_valid_ = false;
+    return out;
+  }
+  notice_shown_ = false;
   if (shown_.known && last_screen_valid_ && next.bytes == last_screen_.bytes &&
       next.cursor_row == last_screen_.cursor_row &&
       next.cursor_column == last_screen_.cursor_column)
@@ -27,7 +36,7 @@ std::string ScreenWriter::last_frame(const Screen& screen, int terminal_rows) {
   last_screen_valid_ = false;
   std::string out;
   if (shown_.known) terminal_.whole_screen_region(shown_, out);
-  out += frame(last);
+  out += planner_.frame(terminal_, shown_, last);
   terminal_.hand_back(shown_, !screen.cursor_on_screen() && terminal_rows > screen_rows, out);
   return out;
 }

@@ -70,6 +70,7 @@ class TerminalDevice : public Device {
   void play_due_tones();
   void write_plain(const Screen& screen);
   void update_restore_bytes();
+  void update_cut_short_bytes();
   bool on_main_screen() const { return leave_screen_.empty(); }
 
   ScrolledRows page_rows_;
@@ -81,6 +82,7 @@ class TerminalDevice : public Device {
   std::string enter_screen_, leave_screen_;
   bool kitty_keys_ = false;
   bool tone_escapes_used_ = false;
+  bool tmux_ = false;  // a tmux pane, whose status line takes a row of the window
   bool break_ = false;
   bool finished_ = false;
   std::optional<ScreenWriter> writer_;
@@ -97,6 +99,7 @@ class TerminalDevice : public Device {
 TerminalDevice::TerminalDevice(const TerminalEnvironment& environment, ScrolledRows page_rows)
     : page_rows_(page_rows) {
   profile_ = profile_of(environment, std::nullopt);
+  tmux_ = environment.tmux;
   tty_ = Tty::open();
   if (!tty_) {  // no terminal: the refusal goes out as plain text
     report_ = {0, 0, false, cause_without_terminal()};
@@ -120,7 +123,7 @@ void TerminalDevice::set_up() {
   // one narrower than the page is refused as a 40-column display. Either way the size is the
   // cause the end names.
   const DisplayCause cause = rows < screen_rows || cols < screen_columns
-                                 ? DisplayCause{DisplayProblem::too_small, rows, cols}
+                                 ? DisplayCause{DisplayProblem::too_small, rows, cols, tmux_}
                                  : DisplayCause{};
   report_ = {rows, cols, colour, cause};
   if (report_.problem() != DisplayReport::Problem::none) {
@@ -151,7 +154,7 @@ void TerminalDevice::set_up() {
     leave_screen_ = profile_.leave_alternate_screen;
   }
   update_restore_bytes();
-  tty_->set_cut_short_bytes(on_main_screen() ? line_below_the_page() : "");
+  update_cut_short_bytes();
   tty_->enter_raw();
   try {
     if (refused_at_once) return;
@@ -182,6 +185,12 @@ void TerminalDevice::update_restore_bytes() {
   tty_->set_restore_bytes(restore_bytes(leave_screen_, kitty_keys_, tone_escapes_used_));
 }
 
+// On the main screen, below the page where it stands now.
+void TerminalDevice::update_cut_short_bytes() {
+  tty_->set_cut_short_bytes(
+      on_main_screen() ? line_below_the_page(writer_->last_page_row_on_terminal()) : "");
+}
+
 void TerminalDevice::send(std::string_view bytes) {
   if (bytes.empty()) return;
   if (!tty_->write_all(bytes)) throw TerminalGone{};
@@ -199,10 +208,12 @@ void TerminalDevice::handle_events() {
   }
   if (events.resumed || events.resized) {
     const winsize ws = tty_->size();
-    if (ws.ws_row > 0 && ws.ws_col > 0)
+    if (ws.ws_row > 0 && ws.ws_col > 0) {
       writer_->resize_terminal(ws.ws_row, ws.ws_col);
-    else
+      update_cut_short_bytes();
+    } else {
       writer_->repaint_all();
+    }
   }
 }
 
@@ -401,7 +412,8 @@ void TerminalDevice::finish(const Screen& screen, ExitStatus status) {
   const winsize ws = tty_->size();
   std::string last = writer_->last_frame(screen, ws.ws_row);
   // Ctrl+C cuts the viewer short where it stands: the shell's prompt goes below the page.
-  if (status == ExitStatus::interrupted && on_main_screen()) last += line_below_the_page();
+  if (status == ExitStatus::interrupted && on_main_screen())
+    last += line_below_the_page(writer_->last_page_row_on_terminal());
   const bool sent = tty_->write_all(last);
   tty_->restore(sent);
 }

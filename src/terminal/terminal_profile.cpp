@@ -103,8 +103,8 @@ std::string_view keyboard_protocol_push() {
   return "\x1b[>1u";
 }
 
-std::string line_below_the_page() {
-  return "\x1b[0m\x1b[r\x1b[" + std::to_string(screen_rows) + "H\r\n";
+std::string line_below_the_page(int last_page_row) {
+  return "\x1b[0m\x1b[r\x1b[" + std::to_string(last_page_row) + "H\r\n";
 }
 
 std::string restore_bytes(std::string_view leave_alternate_screen, bool keyboard_protocol_pushed,
@@ -129,6 +129,7 @@ TerminalEnvironment read_terminal_environment() {
   env.no_color = !environment_value("NO_COLOR").empty();
   env.colorterm = environment_value("COLORTERM");
   env.alternate_screen = environment_value("ZIRUDA_NO_ALTSCREEN").empty();
+  env.tmux = !environment_value("TMUX").empty();
   if (std::setlocale(LC_CTYPE, "") != nullptr)
     env.locale_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {

@@ -27,6 +27,7 @@ struct TerminalEnvironment {
   std::optional<bool> locale_utf8;
   // The first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
   std::string locale_name;
+  bool tmux = false;  // TMUX is set and not empty: the terminal is a tmux pane
 };
 
 struct TerminalProfile {
@@ -75,8 +76,9 @@ std::string_view keyboard_protocol_push();
 // The cursor to a line of its own below the page, in the terminal's own colours, the page's
 // rows scrolled up where the terminal has no row below it: on the main screen, a way out that
 // cuts the viewer short (Ctrl+C, Ctrl+Z, a fatal signal) leaves the shell's prompt there
-// rather than over the key legend.
-std::string line_below_the_page();
+// rather than over the key legend. `last_page_row`: the page's last row on the terminal (below
+// 25 where the page stands centred).
+std::string line_below_the_page(int last_page_row = screen_rows);
 
 // The bytes that give the terminal its own state back on every way out: the keyboard protocol
 // popped when it was pushed, the Linux console's tone set back to its own when its escape

@@ -1,5 +1,6 @@
 #include "terminal/terminal_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -28,8 +29,25 @@ void append_control(std::string& out, int n, char final_byte) {
 
 }  // namespace
 
+PageOrigin page_origin(const WriterOptions& o) {
+  if (o.columns != screen_columns || o.terminal_rows < screen_rows ||
+      o.terminal_columns < screen_columns)
+    return {};
+  return {(o.terminal_rows - screen_rows) / 2, (o.terminal_columns - screen_columns) / 2};
+}
+
+bool page_fits(const WriterOptions& o) {
+  return o.terminal_rows >= screen_rows && o.terminal_columns >= o.columns;
+}
+
+std::string small_terminal_notice(int rows, int columns) {
+  const std::string notice =
+      "needs 80 x 25; now " + std::to_string(columns) + " x " + std::to_string(rows);
+  return notice.substr(0, static_cast<std::size_t>(std::max(columns, 0)));
+}
+
 TerminalWriter::TerminalWriter(const WriterOptions& options)
-    : options_(options), cell_keys_(options.colours, options.utf8) {
+    : options_(options), origin_(page_origin(options)), cell_keys_(options.colours, options.utf8) {
   for (int i = 0; i < 256; ++i) {
     looks_[i] = look_for(uint8_t(i), options.colours);
     glyphs_[i] = glyph_text(uint8_t(i), options.utf8);
@@ -71,9 +89,10 @@ void TerminalWriter::default_look(TerminalState& st, std::string& out) const {
 TerminalWriter::Move TerminalWriter::plan_move(const TerminalState& st, int row, int column) const {
   if (st.row == row && st.column == column && !st.pending_wrap) return {Move::none, 0};
   // An absolute move: ESC [ row ; column H, either number left out where it is 1.
+  const int at_row = row + origin_.rows_before, at_column = column + origin_.columns_before;
   Move best{Move::absolute, 3};
-  if (row != 1 || column != 1) best.size += digits(row);
-  if (column != 1) best.size += 1 + digits(column);
+  if (at_row != 1 || at_column != 1) best.size += digits(at_row);
+  if (at_column != 1) best.size += 1 + digits(at_column);
   auto consider = [&](Move::How how, std::size_t size) {
     if (size < best.size) best = {how, size};
   };
@@ -82,7 +101,8 @@ TerminalWriter::Move TerminalWriter::plan_move(const TerminalState& st, int row,
   const int last_page_row = options_.scrolled_rows.last;
   const bool feeds_scroll =
       st.region != TerminalState::Region::whole && st.row <= last_page_row && row > last_page_row;
-  if (column == 1 && row >= st.row && !feeds_scroll)
+  // A carriage return goes to the terminal's first column: the page's only where it stands there.
+  if (column == 1 && row >= st.row && !feeds_scroll && origin_.columns_before == 0)
     consider(Move::lines, 1 + std::size_t(row - st.row));
   if (row != st.row || st.pending_wrap) return best;
   if (column > st.column) {
@@ -116,15 +136,17 @@ void TerminalWriter::move_to(TerminalState& st, int row, int column, std::string
   switch (move.how) {
     case Move::none:
       return;
-    case Move::absolute:
+    case Move::absolute: {
+      const int at_row = row + origin_.rows_before, at_column = column + origin_.columns_before;
       out += "\x1b[";
-      if (row != 1 || column != 1) append_number(out, row);
-      if (column != 1) {
+      if (at_row != 1 || at_column != 1) append_number(out, at_row);
+      if (at_column != 1) {
         out += ';';
-        append_number(out, column);
+        append_number(out, at_column);
       }
       out += 'H';
       break;
+    }
     case Move::lines:
       out += '\r';
       out.append(std::size_t(row - st.row), '\n');
@@ -261,13 +283,31 @@ void TerminalWriter::shift_row(TerminalState& st, int row, int by, std::string& 
   }
 }
 
+void TerminalWriter::cursor_sent_home(TerminalState& st) const {
+  const bool page_home = origin_ == PageOrigin{};
+  st.row = st.column = page_home ? 1 : 0;
+  st.pending_wrap = false;
+}
+
 void TerminalWriter::clear(TerminalState& st, std::string& out) const {
   st = TerminalState{};
   st.known = true;
   // Resetting the scrolling region sends the cursor home.
   out += "\x1b[0m\x1b[r\x1b[2J";
   st.region = TerminalState::Region::whole;
-  st.row = st.column = 1;
+  cursor_sent_home(st);
+}
+
+void TerminalWriter::notice(TerminalState& st, std::string& out) const {
+  st = TerminalState{};
+  const int rows = options_.terminal_rows, columns = options_.terminal_columns;
+  const std::string text = small_terminal_notice(rows, columns);
+  out += "\x1b[0m\x1b[r\x1b[2J\x1b[?25l\x1b[";
+  append_number(out, 1 + std::max(rows - 1, 0) / 2);
+  out += ';';
+  append_number(out, 1 + std::max(columns - static_cast<int>(text.size()), 0) / 2);
+  out += 'H';
+  out += text;
 }
 
 void TerminalWriter::scroll_page(TerminalState& st, const Screen& next, const PageKeys& keys,
@@ -277,13 +317,12 @@ void TerminalWriter::scroll_page(TerminalState& st, const Screen& next, const Pa
   if (st.region != TerminalState::Region::page) {
     // Setting the region sends the cursor home.
     out += "\x1b[";
-    append_number(out, first_page_row);
+    append_number(out, first_page_row + origin_.rows_before);
     out += ';';
-    append_number(out, last_page_row);
+    append_number(out, last_page_row + origin_.rows_before);
     out += 'r';
     st.region = TerminalState::Region::page;
-    st.row = st.column = 1;
-    st.pending_wrap = false;
+    cursor_sent_home(st);
   }
   // Up: line feeds on the region's last row, or deleting rows at its first; down: reverse
   // indexes on its first row, or inserting rows there (the shorter). Both bring in blank rows.
@@ -327,10 +366,13 @@ void TerminalWriter::scroll_page(TerminalState& st, const Screen& next, const Pa
   // The rows come in across the whole width: beside the page in the terminal's own colours.
   if (options_.terminal_columns > screen_columns && !(st.look_known && st.look == Look{}))
     default_look(st, out);
-  if (by_index)
+  if (by_index) {
     for (int i = 0; i < n; ++i) out += shift > 0 ? "\n" : "\x1bM";
-  else
+  } else {
     out += lines;
+    // Inserting or deleting lines leaves the cursor in the terminal's first column.
+    if (origin_.columns_before != 0) st.column = 0;
+  }
   const auto row_start = [&](int row) {
     return st.cells.begin() + std::ptrdiff_t(cell_index(row, 1));
   };
@@ -360,14 +402,13 @@ void TerminalWriter::whole_screen_region(TerminalState& st, std::string& out) co
   if (st.region == TerminalState::Region::whole) return;
   out += "\x1b[r";  // which sends the cursor home
   st.region = TerminalState::Region::whole;
-  st.row = st.column = 1;
-  st.pending_wrap = false;
+  cursor_sent_home(st);
 }
 
 void TerminalWriter::hand_back(TerminalState& st, bool below_page, std::string& out) const {
   if (below_page) {
     out += "\x1b[";
-    append_number(out, screen_rows + 1);
+    append_number(out, screen_rows + 1 + origin_.rows_before);
     out += 'H';
     st.row = screen_rows + 1;
     st.column = 1;

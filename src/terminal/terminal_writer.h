@@ -35,6 +35,19 @@ struct WriterOptions {
   ScrolledRows scrolled_rows;
 };
 
+// Where the page's top left cell stands on the terminal, as rows and columns before it: centred
+// on a terminal larger than 80 x 25 (rounding toward the top left), the cells around it the
+// terminal's own blanks; at the top left otherwise.
+struct PageOrigin {
+  int rows_before = 0, columns_before = 0;
+  bool operator==(const PageOrigin&) const = default;
+};
+PageOrigin page_origin(const WriterOptions& options);
+// The terminal has room for the whole page; a smaller one is shown a notice instead.
+bool page_fits(const WriterOptions& options);
+// The notice, for a terminal of `columns`: "needs 80 x 25; now W x H", cut to fit.
+std::string small_terminal_notice(int rows, int columns);
+
 // What the terminal shows, as far as the writer knows it.
 struct TerminalState {
   // The terminal's scrolling region. Once set to the page's rows it stays so until the last
@@ -63,7 +76,9 @@ class TerminalWriter {
   void resize(int rows, int columns) {
     options_.terminal_rows = rows;
     options_.terminal_columns = columns;
+    origin_ = page_origin(options_);
   }
+  const PageOrigin& origin() const { return origin_; }
   // The part of the page the terminal has room for.
   int shown_rows() const { return std::min(screen_rows, options_.terminal_rows); }
   int shown_columns() const { return std::min(options_.columns, options_.terminal_columns); }
@@ -94,6 +109,9 @@ class TerminalWriter {
   // The terminal left in its own colours, its cursor on the row under the page where
   // `below_page` (the terminal has one).
   void hand_back(TerminalState& st, bool below_page, std::string& out) const;
+  // The terminal cleared to its own colours, the notice of a terminal too small for the page
+  // centred on it, the cursor hidden; `st` then knows nothing of the page's cells.
+  void notice(TerminalState& st, std::string& out) const;
 
  private:
   // The shortest way to move the cursor from where `st` has it, and its length in bytes.
@@ -119,7 +137,12 @@ class TerminalWriter {
   bool erase_rest(TerminalState& st, const Screen& next, const PageKeys& keys, int row, int column,
                   std::string& out) const;
 
+  // The cursor went home to the terminal's top left: the page's cell 1,1 only where the page
+  // stands there.
+  void cursor_sent_home(TerminalState& st) const;
+
   WriterOptions options_;
+  PageOrigin origin_;
   std::array<Look, 256> looks_;  // the look of every attribute
   std::array<std::string, 256> glyphs_;
   CellKeys cell_keys_;

@@ -69,8 +69,9 @@ void Viewer::show_position() {
   show_marker(console, 1, 1, position_.column_offset > 0, cp437::left_arrow);
   show_marker(console, 25, 1, position_.top_line_number > 1, cp437::up_arrow);
 
-  // Until the lines are counted only the window can tell: "?" at its last full page.
-  if (window.total_lines() == 0) {
+  // Until the lines are counted only the window can tell: "?" at its last full page. Once they
+  // are, the count decides, also for a document without a line feed: never "?" again.
+  if (!window.lines_counted()) {
     show_marker(console, 25, 80, true,
                 window.last_page_top() > position_.top_index ? cp437::down_arrow : '?');
   } else {

@@ -168,7 +168,7 @@ TEST_F(FileRoutines, EachFailureToOpenNamesItsCause) {
       EXPECT_EQ(o.outcome.matches, (std::vector<std::string>{"Ziruda.Txt", "ziruda.txt"}));
     }
     if (c.failure == OpenFailure::not_a_file) {
-      EXPECT_EQ(o.outcome.kind, "a named pipe");
+      EXPECT_EQ(o.outcome.kind, "a FIFO");
     }
     EXPECT_EQ(o.outcome.link, std::string(c.what) == "a dangling link" ? "gone" : "");
     if (c.failure == OpenFailure::too_large) {

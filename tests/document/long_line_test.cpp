@@ -190,7 +190,7 @@ TEST(LongLines, EveryKeyReadsLittleAndCrossesALongLineInOnePress) {
 }
 
 // A document without any line feed is one line: End counts it once, and every End after that
-// reads a window.
+// reads a window. Once counted, its down marker is blank: the one line is the last page.
 TEST(LongLines, ADocumentWithoutLineFeedsIsCountedOnce) {
   const int64_t sizes[] = {300000, 2147483647};
   for (const int64_t size : sizes) {
@@ -198,10 +198,12 @@ TEST(LongLines, ADocumentWithoutLineFeedsIsCountedOnce) {
     DocumentViewer v(SparseDocument{"no line feed", size - 12, ""});
     Viewer& s = v.viewer();
     v.start();
+    EXPECT_EQ(v.console.screen().cell(25, 80).character, '?') << "not counted yet";
     const int64_t before = s.window.bytes_read();
     v.press(end);
     EXPECT_TRUE(s.window.lines_counted());
     EXPECT_EQ(s.window.total_lines(), 0);
+    EXPECT_EQ(v.console.screen().cell(25, 80), (Cell{' ', 0})) << "counted: no \"?\" any more";
     EXPECT_EQ(s.position().top_line_number, 1);
     EXPECT_EQ(s.window.window_start(), 0);
     // The count, and a window: the one line starts at the document's start.

@@ -219,7 +219,7 @@ inline std::string check_viewer(const Viewer& s, const DocumentModel& doc, const
   if (!(screen.cell(25, 1) == up))
     return say("up marker", screen.cell(25, 1).character, s.position().top_line_number);
   Cell down{};
-  if (s.window.total_lines() == 0)
+  if (!s.window.lines_counted())
     down = Cell{static_cast<uint8_t>(s.window.last_page_top() > s.position().top_index ? 25 : '?'),
                 0x5F};
   else

@@ -62,7 +62,10 @@ TEST(Options, EachCommandLineGivesItsActionOrAUsageError) {
       {{"--preview", "x", "--help"}, Action::help, nullptr, ""},
       {{"--help", "--bogus"}, Action::help, nullptr, ""},
       {{"--bogus", "--help"}, Action::usage_error, nullptr, "unknown option '--bogus'"},
-      {{"-h"}, Action::usage_error, nullptr, "unknown option '-h'"},
+      {{"-h"}, Action::help, nullptr, ""},
+      {{"-V"}, Action::version, nullptr, ""},
+      {{"-v"}, Action::usage_error, nullptr, "unknown option '-v'"},
+      {{"-hV"}, Action::usage_error, nullptr, "unknown option '-hV'"},
       {{"notes.txt"},
        Action::usage_error,
        nullptr,
@@ -136,11 +139,14 @@ TEST(Options, HelpAndVersionGoToStandardOutputAUsageErrorToStandardError) {
 }
 
 TEST(Options, HelpNamesTheInstalledManualAndEveryExitStatus) {
-  const std::string help = help_text("/opt/my docs/bin/ZIRUDA.TXT", true);
-  EXPECT_NE(help.find("installed beside the program: '/opt/my docs/bin/ZIRUDA.TXT'\n"),
+  const std::string help = help_text("/opt/my docs/share/ziruda/ZIRUDA.TXT", true);
+  EXPECT_NE(help.find("installed as\n  '/opt/my docs/share/ziruda/ZIRUDA.TXT'\n"
+                      "To read it, type this in any directory without a ZIRUDA.TXT of its own:\n"
+                      "  ziruda\n"),
             std::string::npos)
       << help;
-  EXPECT_NE(help.find("cd '/opt/my docs/bin' && ./ziruda\n"), std::string::npos) << help;
+  EXPECT_EQ(help_text("", true).find("  ziruda\n"), std::string::npos)
+      << "no manual installed: nothing to type for it";
   for (const int status : {0, 1, 2, 70, 71, 97, 99, 130})
     EXPECT_NE(help.find("\n  " + std::to_string(status) + " "), std::string::npos) << status;
   for (const std::string_view line : {help, help_text("", true)})

@@ -34,6 +34,9 @@ struct PtyOptions {
   std::map<std::string, std::string> environment;
   std::string term = "xterm-256color";
   bool stdout_to_pipe = false;  // standard output a pipe instead of the terminal
+  // Standard input a pipe that holds these bytes, then its end (as in `echo hi | ziruda`),
+  // instead of the terminal.
+  std::optional<std::string> piped_input;
   // Standard error a pipe of its own (read by piped_errors), so that what the program writes
   // there after its end leaves the terminal's cells as the program left them; false sends it to
   // the terminal, as a shell does.
@@ -83,10 +86,12 @@ std::string describe(const ExitStatus& status);
 bool under_valgrind();
 
 // Every cell of the 80 x 25 screen, row by row: two of them compare equal when the terminal
-// showed the same (the foreground of a blank, which cannot be seen, is left out).
+// showed the same (the foreground of a blank, which cannot be seen, is left out). The screen's
+// top left cell is the terminal's `rows_before` + 1, `columns_before` + 1 (on a larger terminal
+// the screen stands centred).
 class PtyProgram;
 using Snapshot = std::vector<TermCell>;
-Snapshot snapshot(const PtyProgram& p);
+Snapshot snapshot(const PtyProgram& p, int rows_before = 0, int columns_before = 0);
 
 class PtyProgram {
  public:

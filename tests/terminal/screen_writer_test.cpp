@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <cstring>
 #include <random>
 
 #include "console/cp437.h"
@@ -540,25 +541,153 @@ TEST(ScreenWriter, FortyColumnsShowOnlyTheLeftHalf) {
 namespace ziruda {
 namespace {
 
-TEST(ScreenWriter, ATerminalSmallerThanThePageShowsWhatFitsWithoutScrolling) {
+// Every cell of the terminal outside the page is a never-written blank, in the terminal's own
+// colours; the first such cell that is not, described.
+std::string first_written_cell_beside(const Terminal& t, const WriterOptions& o) {
+  const PageOrigin origin = page_origin(o);
+  for (int r = 1; r <= o.terminal_rows; ++r)
+    for (int c = 1; c <= o.terminal_columns; ++c) {
+      const bool on_page = r > origin.rows_before && r <= origin.rows_before + screen_rows &&
+                           c > origin.columns_before && c <= origin.columns_before + screen_columns;
+      const VTermScreenCell cell = t.cell(r, c);
+      if (!on_page && (cell.chars[0] != 0 || !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)))
+        return std::to_string(r) + "," + std::to_string(c);
+    }
+  return "";
+}
+
+testing::AssertionResult shows(const Terminal& t, const Screen& screen, const WriterOptions& o) {
+  const std::string wrong = test::first_wrong_cell(t.screen(), screen, o);
+  if (!wrong.empty()) return testing::AssertionFailure() << wrong;
+  const std::string beside = first_written_cell_beside(t, o);
+  if (!beside.empty())
+    return testing::AssertionFailure() << "cell " << beside << " beside the page";
+  return testing::AssertionSuccess();
+}
+
+WriterOptions of_size(int rows, int columns) {
+  WriterOptions options = page_options();
+  options.terminal_rows = rows;
+  options.terminal_columns = columns;
+  return options;
+}
+
+// Centred both ways, rounding toward the top left; the 80 x 25 terminal keeps it at 1,1.
+TEST(ScreenWriter, APageOnALargerTerminalStandsCentred) {
+  struct Case {
+    int rows, columns;
+    PageOrigin origin;
+  } cases[] = {
+      {25, 80, {0, 0}},   {26, 81, {0, 0}},    {27, 82, {1, 1}},  {30, 100, {2, 10}},
+      {43, 132, {9, 26}}, {60, 200, {17, 60}}, {24, 100, {0, 0}}, {40, 79, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    EXPECT_EQ(page_origin(of_size(c.rows, c.columns)), c.origin);
+  }
+  WriterOptions forty = of_size(30, 100);
+  forty.columns = 40;
+  EXPECT_EQ(page_origin(forty), PageOrigin{}) << "a 40-column screen is a refusal: left as it is";
+}
+
+// Every way of drawing a frame lands where the page stands: the first frame, rows scrolled up
+// and down, single cells, the cursor; the cells around it stay the terminal's own blanks.
+TEST(ScreenWriter, ACentredPageIsDrawnWhereItStandsByEveryKindOfFrame) {
+  const int sizes[][2] = {{26, 81}, {30, 100}, {43, 132}, {60, 200}};
+  for (const auto& size : sizes)
+    for (const bool erase : {false, true})
+      for (const bool holds : {false, true}) {
+        SCOPED_TRACE(std::to_string(size[1]) + " x " + std::to_string(size[0]) +
+                     (erase ? " bce" : "") + (holds ? " xenl" : ""));
+        WriterOptions options = of_size(size[0], size[1]);
+        options.erase_keeps_background = erase;
+        options.last_column_holds = holds;
+        ScreenWriter w(options);
+        Terminal t(size[0], size[1]);
+        for (const int first : {1, 2, 3, 13, 12, 1, 40}) {
+          Screen s = numbered_page(first);
+          s.put(25, 80, {'Z', 0x4F});
+          s.cursor_row = first % 2 ? 26 : 12;  // parked below the page, or on it
+          s.cursor_column = 7;
+          t.play(w.frame(s));
+          ASSERT_TRUE(shows(t, s, options)) << first;
+          const PageOrigin o = page_origin(options);
+          if (s.cursor_on_screen()) {
+            EXPECT_EQ(t.cursor().row, 11 + o.rows_before);
+            EXPECT_EQ(t.cursor().col, 6 + o.columns_before);
+          }
+        }
+        const Screen sideways = shifted_sideways(numbered_page(40), 1);
+        t.play(w.frame(sideways));
+        ASSERT_TRUE(shows(t, sideways, options));
+      }
+}
+
+// A resize draws the page again where it stands on the new size.
+TEST(ScreenWriter, AResizeCentresThePageAgain) {
+  WriterOptions options = of_size(25, 80);
+  ScreenWriter w(options);
+  const Screen s = numbered_page(5);
+  w.frame(s);
+  for (const auto& size : {std::pair{60, 200}, std::pair{30, 100}, std::pair{25, 80}}) {
+    options = of_size(size.first, size.second);
+    w.resize_terminal(size.first, size.second);
+    Terminal t(size.first, size.second);
+    t.play(w.frame(s));
+    EXPECT_TRUE(shows(t, s, options)) << size.second << " x " << size.first;
+  }
+}
+
+// A terminal smaller than the page shows the notice, centred, once; the page changes unseen
+// meanwhile and is drawn whole once the terminal is large enough.
+TEST(ScreenWriter, ATerminalSmallerThanThePageShowsTheNoticeUntilItIsLargeEnough) {
+  struct Case {
+    int rows, columns;
+    int row, column;  // where the notice starts
+    const char* text;
+  } cases[] = {
+      {24, 80, 12, 28, "needs 80 x 25; now 80 x 24"},
+      {20, 60, 10, 18, "needs 80 x 25; now 60 x 20"},
+      {40, 79, 20, 27, "needs 80 x 25; now 79 x 40"},
+      {5, 20, 3, 1, "needs 80 x 25; now "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScreenWriter w(of_size(25, 80));
+    Terminal big(25, 80);
+    big.play(w.frame(numbered_page(1)));
+    w.resize_terminal(c.rows, c.columns);
+    Terminal t(c.rows, c.columns);
+    const std::string notice = w.frame(numbered_page(1));
+    t.play(notice);
+    std::string shown;
+    for (int col = c.column; col < c.column + int(std::strlen(c.text)); ++col)
+      shown += char(t.cell(c.row, col).chars[0]);
+    EXPECT_EQ(shown, c.text);
+    EXPECT_NE(notice.find("\x1b[?25l"), std::string::npos) << "no cursor shows";
+    EXPECT_EQ(w.frame(numbered_page(2)), "") << "the notice stays; the page changes unseen";
+    w.resize_terminal(25, 80);
+    big.play(w.frame(numbered_page(3)));
+    EXPECT_TRUE(shows(big, numbered_page(3), of_size(25, 80)));
+  }
+}
+
+// The last frame on a terminal too small shows what fits of the page, to be read after the end.
+TEST(ScreenWriter, TheLastFrameOnATerminalSmallerThanThePageShowsWhatFits) {
   for (const bool holds : {true, false}) {
-    WriterOptions options = page_options();
-    options.terminal_rows = 20;
-    options.terminal_columns = 60;
+    WriterOptions options = of_size(20, 60);
     options.last_column_holds = holds;
     ScreenWriter w(options);
     Terminal t(20, 60);
     Screen s = numbered_page(1);
-    s.cursor_row = 22;  // below the terminal's last row
-    t.play(w.frame(s));
+    t.play(w.frame(s));  // the notice
+    s.cursor_row = 26;
+    const std::string last = w.last_frame(s, 20);
+    t.play(last);
     for (const int row : {1, 2, 20})
       for (const int column : {1, 59, 60})
         EXPECT_EQ(t.cell(row, column).chars[0], cp437_to_unicode[s.cell(row, column).character])
             << row << "," << column << (holds ? "" : " without xenl");
-    // The last frame shows the cursor on the terminal's last row, where the page is cut.
-    s.cursor_row = 26;
-    const std::string last = w.last_frame(s, 20);
-    t.play(last);
     EXPECT_NE(last.find("\x1b[?25h"), std::string::npos) << testing::PrintToString(last);
     EXPECT_EQ(t.cursor().row, 19);
     // So does a cursor on a page row the terminal does not have.
@@ -567,44 +696,6 @@ TEST(ScreenWriter, ATerminalSmallerThanThePageShowsWhatFitsWithoutScrolling) {
     s.cursor_column = 5;
     again.frame(s);
     EXPECT_NE(again.last_frame(s, 20).find("\x1b[?25h"), std::string::npos);
-  }
-}
-
-TEST(ScreenWriter, RowsScrolledInOnAWiderTerminalKeepItsOwnColoursBesideThePage) {
-  for (const bool erase : {false, true}) {
-    WriterOptions options = page_options();
-    options.terminal_columns = 100;
-    options.erase_keeps_background = erase;
-    ScreenWriter w(options);
-    Terminal t(25, 100);
-    t.play(w.frame(numbered_page(1)));
-    for (const int first : {2, 3, 13, 12, 1}) {
-      t.play(w.frame(numbered_page(first)));
-      ASSERT_TRUE(shows(t, numbered_page(first))) << first;
-      for (int r = 1; r <= 25; ++r)
-        for (int c = 81; c <= 100; ++c) {
-          const VTermScreenCell cell = t.cell(r, c);
-          ASSERT_TRUE(cell.chars[0] == 0 && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
-              << first << ": " << r << "," << c;
-        }
-    }
-  }
-}
-
-TEST(ScreenWriter, ASidewaysScrollOnAWiderTerminalLeavesTheColumnsBesideThePageBlank) {
-  const Screen before = numbered_page(1);
-  for (const int by : {1, -1}) {
-    const Screen after = shifted_sideways(before, by);
-    WriterOptions options = page_options();
-    options.terminal_columns = 100;
-    ScreenWriter w(options);
-    Terminal t(25, 100);
-    t.play(w.frame(before));
-    t.play(w.frame(after));
-    EXPECT_TRUE(shows(t, after)) << by;
-    for (int r = 1; r <= 25; ++r)
-      for (int c = 81; c <= 100; ++c)
-        ASSERT_EQ(t.cell(r, c).chars[0], 0u) << by << ": " << r << "," << c;
   }
 }
 

@@ -125,6 +125,30 @@ TEST(Position, DownMarker) {
   }
 }
 
+// A document without a single line feed: "?" only until its lines are counted, at the first
+// read of a document the window holds whole or by End's counting pass. Counted, 0 lines is a
+// count like any other (mended: the marker tested the count for 0 and kept "?" for ever).
+TEST(Position, DownMarkerOfADocumentWithoutLineFeeds) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool count_lines;
+    Cell expected;
+  } cases[] = {
+      {"held whole by the first window: counted at once", 1000, false, no_marker},
+      {"larger than the window, not counted yet", window_size + 100, false, marker('?')},
+      {"larger than the window, counted", window_size + 100, true, no_marker},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ViewerFixture v(3);
+    v.load_document(std::string(c.size, 'x'), c.count_lines);
+    ASSERT_EQ(v.s.window.total_lines(), 0);
+    v.s.show_position();
+    EXPECT_EQ(v.screen().cell(25, 80), c.expected);
+  }
+}
+
 // Every width a line number can have, widening and then narrowing again: six digits or fewer
 // in their six positions after "Line:" as ever; a wider number after its "%" still ends in
 // column 78 and takes its label left with it, over the bar's blanks, which come back as it
