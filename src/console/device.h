@@ -39,6 +39,7 @@ struct DisplayReport {
       case DisplayProblem::term_unset:
       case DisplayProblem::term_empty:
       case DisplayProblem::term_dumb:
+      case DisplayProblem::term_not_ansi:
         return Problem::no_term;
       case DisplayProblem::too_small:
         break;

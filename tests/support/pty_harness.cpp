@@ -154,6 +154,7 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
     }
     if (error_pipe_write >= 0) dup2(error_pipe_write, STDERR_FILENO);
     if (chdir(options.directory.c_str()) != 0) _exit(122);
+    for (const int sig : options.ignored_signals) signal(sig, SIG_IGN);
     std::vector<std::string> env;
     for (const char* name : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
       if (const char* value = std::getenv(name);
@@ -270,10 +271,11 @@ PtyProgram::~PtyProgram() {
 }
 
 void PtyProgram::pump(int timeout_ms) {
-  pollfd fds[3] = {{master_, POLLIN, 0}, {pipe_, POLLIN, 0}, {error_pipe_, POLLIN, 0}};
+  pollfd fds[3] = {
+      {reading_ ? master_ : -1, POLLIN, 0}, {pipe_, POLLIN, 0}, {error_pipe_, POLLIN, 0}};
   poll(fds, 3, timeout_ms);  // a descriptor of -1 is passed over
   char buffer[8192];
-  for (;;) {
+  while (reading_) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
     // What the last read left of a split character goes to the terminal with this one.

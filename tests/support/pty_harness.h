@@ -48,6 +48,8 @@ struct PtyOptions {
   // The session leader ignores SIGHUP: when the terminal goes away it neither dies nor passes a
   // SIGHUP on to the program, which then learns of it only by reading and writing.
   bool hangup_signal_ignored = false;
+  // Signals the program starts with ignored, as `nohup` or a shell's background job has them.
+  std::vector<int> ignored_signals;
 };
 
 struct TermColour {
@@ -134,6 +136,13 @@ class PtyProgram {
   void hang_up();
   // Bytes the terminal itself processes, as if something else had drawn on it.
   void scribble(std::string_view bytes);
+  // The terminal stops reading what the program writes (a stopped tmux pane, XOFF, a slow
+  // link) until read_again(): the program's output fills the terminal's queue, then its writes
+  // block. Keys still reach the program.
+  void stop_reading() { reading_ = false; }
+  void read_again() { reading_ = true; }
+  // Bytes sent that the program has not read yet.
+  int input_unread() const { return input_pending(); }
 
   TermCell cell(int row, int column) const;  // from 1
   std::string row_text(int row) const;       // UTF-8, trailing blanks kept
@@ -173,6 +182,7 @@ class PtyProgram {
   TerminalProperties props_;
   termios modes_at_start_{};
   bool kitty_keyboard_ = false;
+  bool reading_ = true;  // the program's output is read
 };
 
 // Where `output` holds a control byte or sequence that is not one of those the program sends
