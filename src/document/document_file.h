@@ -44,6 +44,11 @@ class DocumentFile {
   // lower case).
   static OpenOutcome open(std::string_view name, bool any_case = true);
 
+  // A document over `handle`, already open for reading, of `size` bytes; closed with it.
+  static DocumentFile adopt(int handle, int32_t size, std::string path) {
+    return DocumentFile(handle, size, std::move(path));
+  }
+
   DocumentFile(DocumentFile&& other) noexcept;
   DocumentFile& operator=(DocumentFile&& other) noexcept;
   DocumentFile(const DocumentFile&) = delete;

@@ -54,6 +54,7 @@ class TerminalDevice : public Device {
   bool key_waiting() override;
   std::optional<Key> take_key() override;
   void wait_for_key(const Screen& screen) override;
+  bool wait_for_key_or(const Screen& screen, const Wake& wake) override;
   void queue_tone(int hz, double ticks) override;
   double queued_tone_ticks() override;
   void wait_for_tones() override;
@@ -64,8 +65,9 @@ class TerminalDevice : public Device {
   bool drawing() const { return writer_.has_value(); }
   void set_up();
   void ask_keyboard_protocol();
-  // Reads what the terminal has sent, waiting up to `timeout_ms` (-1: until something comes).
-  void pump(int timeout_ms);
+  // Reads what the terminal has sent, waiting up to `timeout_ms` (-1: until something comes);
+  // true when `wake_descriptor` (ignored when negative) became readable meanwhile.
+  bool pump(int timeout_ms, int wake_descriptor = -1);
   void take_decoded_keys();
   void handle_events();
   // Writes `bytes`. While the terminal takes no more for now the write waits in poll for both
@@ -259,7 +261,7 @@ void TerminalDevice::handle_events() {
   }
 }
 
-void TerminalDevice::pump(int timeout_ms) {
+bool TerminalDevice::pump(int timeout_ms, int wake_descriptor) {
   // A wait for room may have read the wake-up of an event not yet handled.
   if (tty_->events_pending()) timeout_ms = 0;
   if (decoder_.incomplete()) {
@@ -267,8 +269,10 @@ void TerminalDevice::pump(int timeout_ms) {
     timeout_ms =
         timeout_ms < 0 ? milliseconds_until(due) : std::min(timeout_ms, milliseconds_until(due));
   }
-  pollfd fds[2] = {{tty_->fd(), POLLIN, 0}, {tty_->signal_fd(), POLLIN, 0}};
-  const int ready = poll(fds, 2, timeout_ms);
+  // poll passes over a negative descriptor.
+  pollfd fds[3] = {
+      {tty_->fd(), POLLIN, 0}, {tty_->signal_fd(), POLLIN, 0}, {wake_descriptor, POLLIN, 0}};
+  const int ready = poll(fds, 3, timeout_ms);
   if (ready < 0 && errno != EINTR) throw TerminalGone{};
   if (ready > 0 && (fds[0].revents & POLLIN)) {
     char buffer[4096];
@@ -284,6 +288,7 @@ void TerminalDevice::pump(int timeout_ms) {
   }
   if (decoder_.incomplete() && Clock::now() - last_input_ >= escape_timeout) decoder_.timeout();
   take_decoded_keys();
+  return ready > 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 void TerminalDevice::take_decoded_keys() {
@@ -337,17 +342,27 @@ std::optional<Key> TerminalDevice::take_key() {
 }
 
 void TerminalDevice::wait_for_key(const Screen& screen) {
+  wait_for_key_or(screen, Wake{});
+}
+
+bool TerminalDevice::wait_for_key_or(const Screen& screen, const Wake& wake) {
   if (!drawing()) throw TerminalGone{};  // no keyboard to wait for
+  std::optional<Clock::time_point> until;
+  if (wake.after_ms >= 0) until = Clock::now() + std::chrono::milliseconds(wake.after_ms);
+  bool woken = false;
   for (;;) {
     handle_events();
     // Repaints after a resize or a resume; nothing otherwise. A frame a stop cut off is drawn
     // anew at once, not at the next key.
     if (!send(writer_->frame(screen)) && !break_) continue;
     play_due_tones();
-    if (!keys_.empty() || break_) return;
-    int timeout = -1;
-    if (const auto next = tones_.next_start()) timeout = milliseconds_until(*next);
-    pump(timeout);
+    if (!keys_.empty() || break_) return true;
+    if (woken || (until && Clock::now() >= *until)) return false;
+    int timeout = until ? milliseconds_until(*until) : -1;
+    if (const auto next = tones_.next_start())
+      timeout =
+          timeout < 0 ? milliseconds_until(*next) : std::min(timeout, milliseconds_until(*next));
+    woken = pump(timeout, wake.descriptor);
   }
 }
 
