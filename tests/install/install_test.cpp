@@ -158,6 +158,9 @@ TEST_F(Install, TreeHoldsTheLayoutAndNothingElse) {
 // Debian's own check of a package: not one error or warning (the overrides the package
 // carries say why its programs are static).
 TEST_F(Install, LintianFindsNoErrorNorWarning) {
+#ifdef ZIRUDA_EMULATOR
+  GTEST_SKIP() << "a cross build's package is of another architecture than this machine's lintian";
+#endif
   const Output o =
       run("lintian --fail-on error,warning --tag-display-limit 0 '" + trees->deb + "'");
   std::string hints;
@@ -246,6 +249,9 @@ std::vector<std::string> commands_in(const std::string& text) {
 // installed tree, in a directory of no document; from the build tree, none is given for a
 // manual it does not have.
 TEST_F(Install, EveryCommandTheHelpGivesWorks) {
+#ifdef ZIRUDA_EMULATOR
+  GTEST_SKIP() << "a shell here cannot start the cross build's programs by name";
+#endif
   const Outcome manual = first_screen("", ZIRUDA_SOURCE_DIR "/doc");
   std::map<std::string, std::string> bins;
   for (const auto& [how, prefix] : prefixes()) bins[how] = prefix + "/bin";
@@ -286,6 +292,9 @@ TEST_F(Install, EveryCommandTheHelpGivesWorks) {
 // The README's round of an author, as it is written there, with the installed commands: the
 // tool writes the document from its source, the viewer shows it, changed, whatever its size.
 TEST_F(Install, TheReadmesAuthorLoopWorksAsWritten) {
+#ifdef ZIRUDA_EMULATOR
+  GTEST_SKIP() << "a shell here cannot start the cross build's programs by name";
+#endif
   // The code block that runs ziruda-docgen, its comments left out.
   std::vector<std::string> loop, block;
   std::istringstream readme(contents(ZIRUDA_SOURCE_DIR "/README.md"));
