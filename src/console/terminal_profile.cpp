@@ -147,6 +147,7 @@ TerminalEnvironment read_terminal_environment() {
     env.locale_name = environment_value(name);
     if (!env.locale_name.empty()) break;
   }
+  env.key_wait_fd = environment_value("ZIRUDA_KEY_WAIT_FD");
   return env;
 }
 

@@ -37,6 +37,8 @@ struct TerminalEnvironment {
   std::optional<bool> locale_utf8;
   // The first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
   std::string locale_name;
+  // ZIRUDA_KEY_WAIT_FD: where to tell that a key is awaited (key_wait_notice.h).
+  std::string key_wait_fd;
 };
 
 struct TerminalProfile {

@@ -1,0 +1,30 @@
+#pragma once
+// Word to a program that drives the viewer through its terminal (the end-to-end tests) that the
+// viewer is about to block for a key. The viewer drops keys typed while it draws; a driver that
+// types only after the notice that counts every byte it has sent knows its key cannot be
+// dropped, however loaded the machine and under an emulator alike, with no timing at all.
+//
+// Off unless ZIRUDA_KEY_WAIT_FD names an open socket (any other descriptor is left alone, so
+// that a stray value can never write into the terminal or a file). Each notice is one line,
+// "<bytes> <state>\n": the bytes read from the terminal so far, and "k" when no part of a key
+// is pending or "p" while the rest of an escape sequence is awaited. A notice equal to the one
+// before is not sent again; one the socket has no room for is dropped, never waited for.
+#include <string_view>
+
+namespace ziruda {
+
+class KeyWaitNotice {
+ public:
+  KeyWaitNotice() = default;
+  // `descriptor`: the variable's value ("" when unset).
+  explicit KeyWaitNotice(std::string_view descriptor);
+
+  void tell(unsigned long long bytes_read, bool key_pending);
+
+ private:
+  int fd_ = -1;
+  unsigned long long told_bytes_ = 0;
+  int told_state_ = 0;  // 0: nothing told yet
+};
+
+}  // namespace ziruda
