@@ -108,6 +108,8 @@ constexpr Module modules[] = {
     {"console/linux_console.h", 543},
     {"console/display_cause.cpp", 544},
     {"console/display_cause.h", 545},
+    {"console/key_wait_notice.cpp", 546},
+    {"console/key_wait_notice.h", 547},
     {"main.cpp", 601},
 };
 

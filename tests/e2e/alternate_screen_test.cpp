@@ -76,8 +76,8 @@ TEST_F(AlternateScreen, EveryWayOutGivesTheShellItsScreenBack) {
     std::function<void(PtyProgram&)> end;
     const char* status;
   } cases[] = {
-      {"Esc", [](PtyProgram& p) { p.send("\x1b"); }, "exit status 0"},
-      {"Ctrl+C", [](PtyProgram& p) { p.send("\x03"); }, "exit status 130"},
+      {"Esc", [](PtyProgram& p) { p.press("\x1b"); }, "exit status 0"},
+      {"Ctrl+C", [](PtyProgram& p) { p.press("\x03"); }, "exit status 130"},
       {"SIGINT", [](PtyProgram& p) { p.kill(SIGINT); }, "exit status 130"},
       {"SIGTERM", [](PtyProgram& p) { p.kill(SIGTERM); }, "killed by signal 15"},
       {"SIGHUP", [](PtyProgram& p) { p.kill(SIGHUP); }, "killed by signal 1"},
@@ -92,8 +92,7 @@ TEST_F(AlternateScreen, EveryWayOutGivesTheShellItsScreenBack) {
     const ShellScreen shell = start_after_shell(p);
     wait_ready(p);
     expect_entered_first(p);
-    p.send("\x1b[B");  // the page scrolls: the scrolling region is set
-    p.settle();
+    p.press("\x1b[B");  // the page scrolls: the scrolling region is set
     c.end(p);
     EXPECT_EQ(describe(p.wait_exit()), c.status) << c.what;
     expect_shell_screen_back(p, shell, c.what);
@@ -123,7 +122,7 @@ TEST_F(AlternateScreen, TheFatalScreenAndTheErrorReportAreLeftToo) {
     if (c.cut_short) {
       wait_ready(p);
       ASSERT_EQ(truncate(file.c_str(), 32767), 0);
-      p.send("\x1b[F");  // End reads past the new end
+      p.press("\x1b[F");  // End reads past the new end
     }
     p.wait_until(
         [&] {
@@ -134,7 +133,7 @@ TEST_F(AlternateScreen, TheFatalScreenAndTheErrorReportAreLeftToo) {
         PtyProgram::default_deadline, c.what);
     p.settle();
     expect_entered_first(p);
-    p.send("q");
+    p.press("q");
     EXPECT_EQ(describe(p.wait_exit()), c.status) << c.what;
     expect_shell_screen_back(p, shell, c.what);
   }
@@ -145,8 +144,7 @@ TEST_F(AlternateScreen, CtrlZShowsTheShellsScreenAndTheResumeComesBackToThePage)
   PtyProgram p(options());
   const ShellScreen shell = start_after_shell(p);
   wait_ready(p);
-  p.send("\x1b[B");
-  p.settle();
+  p.press("\x1b[B");
   const Snapshot page = snapshot(p);
   const std::size_t before_stop = p.output().size();
   p.kill(SIGTSTP);
@@ -164,10 +162,10 @@ TEST_F(AlternateScreen, CtrlZShowsTheShellsScreenAndTheResumeComesBackToThePage)
   ASSERT_NE(entered, std::string::npos);
   EXPECT_NE(resumed.find(normal_cursor_keys, entered), std::string::npos);
   // Right moves one column again, as the normal mode's ESC [ C.
-  p.send("\x1b[C");
+  p.press("\x1b[C");
   p.wait_until([&] { return p.cell(1, 1).character == U'\u2190'; }, PtyProgram::default_deadline,
                "one column to the right");
-  p.send("\x1b");
+  p.press("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
   EXPECT_FALSE(p.alternate_screen());
   EXPECT_NE(p.row_text(8).find("[1]+  Stopped"), std::string::npos) << p.dump();
@@ -204,7 +202,7 @@ TEST_F(AlternateScreen, TheMainScreenWhereThereIsNoneOrTheUserKeepsIt) {
         p.wait_until([&] { return stopped(p.pid()) && p.cursor_visible(); },
                      PtyProgram::default_deadline, "the stop");
       } else {
-        p.send("\x03");
+        p.press("\x03");
         EXPECT_EQ(describe(p.wait_exit()), "exit status 130");
       }
       EXPECT_EQ(p.row_text(24), legend) << p.dump();

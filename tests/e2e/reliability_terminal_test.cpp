@@ -123,8 +123,7 @@ TEST(StopAndContinue, TerminalGivenBackThenScreenRepainted) {
   for (const bool typed : {false, true}) {
     Viewer v;
     v.wait_ready();
-    v.p->send(page_down);
-    v.p->settle();
+    v.p->press(page_down);
     const std::string row1 = v.p->row_text(1), row2 = v.p->row_text(2);
     if (typed)
       v.p->send("\x1a");
@@ -138,7 +137,7 @@ TEST(StopAndContinue, TerminalGivenBackThenScreenRepainted) {
     EXPECT_TRUE(
         v.p->wait_until([&] { return v.p->row_text(1) == row1 && v.p->row_text(2) == row2; },
                         PtyProgram::default_deadline, "the screen drawn again"));
-    v.p->send(esc);
+    v.p->press(esc);
     EXPECT_EQ(describe(v.p->wait_exit()), describe(ExitStatus{true, 0, 0}));
     EXPECT_TRUE(same_modes(v.p->modes_now(), v.p->modes_at_start()));
   }
@@ -153,8 +152,7 @@ TEST(TerminalNotReading, ViewerWaitsWithoutSpinning) {
   const long before = cpu_ticks(v.p->pid());
   std::this_thread::sleep_for(1s);
   EXPECT_LE(cpu_ticks(v.p->pid()) - before, 10) << "ticks of CPU used while blocked";
-  v.p->settle();
-  v.p->send(esc);
+  v.p->press(esc);
   EXPECT_EQ(describe(v.p->wait_exit(10000ms)), describe(ExitStatus{true, 0, 0}));
   EXPECT_TRUE(same_modes(v.p->modes_now(), v.p->modes_at_start()));
 }
@@ -180,8 +178,6 @@ TEST(TerminalGone, ViewerEnds) {
 // of its start. A try in which the harness itself took longer than that between two pieces (a
 // loaded machine) proves nothing either way and is made again with a new viewer.
 TEST(KeyFragments, SplitSequencesDecodeTheSame) {
-  using Clock = std::chrono::steady_clock;
-  constexpr auto within_the_timeout = 35ms;
   struct Case {
     std::vector<std::string> parts;
     bool scrolled;  // after the key the left marker shows ←
@@ -197,17 +193,7 @@ TEST(KeyFragments, SplitSequencesDecodeTheSame) {
       Viewer v;
       v.wait_ready();
       if (!c.scrolled) v.p->press("\x1b[C");  // a column to the right, to come back from
-      Clock::duration longest{};
-      Clock::time_point sent_before = Clock::now();
-      for (std::size_t i = 0; i < c.parts.size(); ++i) {
-        const Clock::time_point start = Clock::now();
-        v.p->send(c.parts[i]);
-        if (i > 0) longest = std::max(longest, Clock::now() - sent_before);
-        sent_before = start;
-        if (i + 1 < c.parts.size()) v.p->wait_for_bytes_read();
-      }
-      v.p->settle();
-      if (longest >= within_the_timeout) continue;
+      if (!v.p->press_in_pieces(c.parts)) continue;
       proved = true;
       EXPECT_TRUE(v.p->running()) << name << ": a piece of a sequence was taken for Esc";
       const std::string marker = c.scrolled ? "\u2190" : " ";

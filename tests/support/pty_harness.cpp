@@ -387,6 +387,22 @@ void PtyProgram::press(std::string_view keys) {
   settle();
 }
 
+bool PtyProgram::press_in_pieces(const std::vector<std::string>& pieces, Duration within) {
+  settle();
+  bool kept_to = true;
+  auto before_last = Clock::now();
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const auto before = Clock::now();
+    send(pieces[i]);
+    // From before the last piece went in (the program read it later) to after this one did.
+    if (i > 0 && Clock::now() - before_last >= within) kept_to = false;
+    before_last = before;
+    if (i + 1 < pieces.size()) wait_for_bytes_read();
+  }
+  settle();
+  return kept_to;
+}
+
 void PtyProgram::send(std::string_view bytes) {
   write_to_program(bytes, true);
 }

@@ -135,6 +135,12 @@ class PtyProgram {
   void send(std::string_view bytes);
   // A key typed as a user types it: once the program awaits one (settle), then settles again.
   void press(std::string_view keys);
+  // A key that a terminal splits across writes: each piece once the program has read the one
+  // before, then the wait for the program to settle. The program joins the pieces of a sequence
+  // that come within its escape timeout (40 ms) of each other, so a try proves something only
+  // when the harness itself kept to that (a loaded machine can hold it longer): false when two
+  // pieces went in further apart than `within`, and the try is to be made again.
+  bool press_in_pieces(const std::vector<std::string>& pieces, Duration within = Duration{35});
   // The terminal becomes rows x columns. The kernel signals a change of size; `own_signal` adds
   // a SIGWINCH of the harness's own, so that one comes even when the size stays the same (the
   // two may reach the program as one or as two).
