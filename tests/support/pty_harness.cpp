@@ -2,8 +2,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -131,6 +133,12 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
     if (pipe_write >= 0) dup2(pipe_write, STDOUT_FILENO);
     if (error_pipe_write >= 0) dup2(error_pipe_write, STDERR_FILENO);
     fcntl(notice_write, F_SETFD, 0);  // the one descriptor besides the terminal that it keeps
+    if (options.unprivileged && geteuid() == 0) {
+      const passwd* nobody = getpwnam("nobody");
+      const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+      const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+      if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(123);
+    }
     if (chdir(options.directory.c_str()) != 0) _exit(122);
     std::vector<std::string> env;
     for (const char* name : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
@@ -179,6 +187,12 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
 }
 
 }  // namespace
+
+uid_t unprivileged_user() {
+  if (geteuid() != 0) return geteuid();
+  const passwd* nobody = getpwnam("nobody");
+  return nobody != nullptr ? nobody->pw_uid : 65534;
+}
 
 bool under_valgrind() {
   const char* preload = std::getenv("LD_PRELOAD");
@@ -381,10 +395,10 @@ bool PtyProgram::running() {
   return !reap();
 }
 
-void PtyProgram::press(std::string_view keys) {
+void PtyProgram::press(std::string_view keys, Duration deadline) {
   settle();
   send(keys);
-  settle();
+  settle(deadline);
 }
 
 bool PtyProgram::press_in_pieces(const std::vector<std::string>& pieces, Duration within) {

@@ -61,7 +61,14 @@ struct PtyOptions {
   // The session leader ignores SIGHUP: when the terminal goes away it neither dies nor passes a
   // SIGHUP on to the program, which then learns of it only by reading and writing.
   bool hangup_signal_ignored = false;
+  // Run as the user nobody where the tests run as root (to whom a file's permissions mean
+  // nothing); the directory, and the files the program is to open, must then be open to it.
+  bool unprivileged = false;
 };
+
+// The user ID an unprivileged program runs as: nobody's where the tests run as root, else the
+// tests' own.
+uid_t unprivileged_user();
 
 struct TermColour {
   enum Kind { terminal_default, indexed, rgb } kind = terminal_default;
@@ -134,7 +141,7 @@ class PtyProgram {
   // keys typed while it draws, of pieces of a sequence, of ways out.
   void send(std::string_view bytes);
   // A key typed as a user types it: once the program awaits one (settle), then settles again.
-  void press(std::string_view keys);
+  void press(std::string_view keys, Duration deadline = default_deadline);
   // A key that a terminal splits across writes: each piece once the program has read the one
   // before, then the wait for the program to settle. The program joins the pieces of a sequence
   // that come within its escape timeout (40 ms) of each other, so a try proves something only
