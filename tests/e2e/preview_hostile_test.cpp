@@ -16,6 +16,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,7 +37,7 @@ constexpr bool refusal_on_the_framed_message = true;
 enum class Outcome {
   shown,         // a page of the document, a key awaited; Esc ends with 0
   refused,       // the framed message of 97 or 99, or nothing on the terminal (see above)
-  error_report,  // shown, then the error report after a key (a read that failed), 70
+  error_report,  // the error report (a read that failed), at the start or after a key; 70
 };
 
 struct Expected {
@@ -116,9 +117,16 @@ struct HostileFile {
   bool unprivileged = false;  // run as nobody: a file's permissions mean nothing to root
   // The name the status line shows (row 1 from column 3), when it is to be checked.
   std::optional<std::string> status_name = {};
+  // Done while End counts the lines (the file changed in the middle of the count).
+  std::function<void(Scene&, const std::string& file)> while_counted = {};
 };
 
 const std::string tampered = "ziruda: The file ZIRUDA.TXT has been tampered with!\n";
+// The error report's lines for error 62, its counter and source line masked.
+const std::string shortened =
+    "ziruda: Error type number= 62 at Counter #\n"
+    "ziruda: the document became shorter while it was shown (src/document/document_file.cpp, "
+    "line #); please report it with these numbers, as the manual's last chapter says\n";
 const std::string missing = "ziruda: The file ZIRUDA.TXT is not in the current DOS Directory.\n";
 
 // Rows whose outcome is this viewer's own.
@@ -233,6 +241,16 @@ std::vector<HostileFile> own_rows() {
        {},
        false,
        std::string("a?[2Jb?.txt")},
+      {"a regular file taken for a folder (a slash after its name)",
+       [](Scene& s) {
+         s.dir.write("notes.txt", text_lines(5));
+         return std::string("notes.txt/");
+       },
+       {Outcome::refused, 97, tampered + "ziruda: cannot open notes.txt/: Not a directory\n"}},
+      {"a name longer than the system takes",
+       [](Scene&) { return std::string(5000, 'x'); },
+       {Outcome::refused, 97,
+        tampered + "ziruda: cannot open " + std::string(5000, 'x') + ": File name too long\n"}},
       {"a missing name with ESC and BEL",
        [](Scene&) { return std::string("gone\x1b]0;x\x07"); },
        {Outcome::refused, 99, missing + "ziruda: there is no file 'gone'$'\\033'']0;x'$'\\007'\n"}},
@@ -279,6 +297,15 @@ std::vector<HostileFile> changed_elsewhere_rows() {
       {"/dev/null",
        [](Scene&) { return std::string("/dev/null"); },
        {Outcome::refused, 97, kind("/dev/null", "a device")}},
+      {"the terminal itself (/dev/tty)",
+       [](Scene&) { return std::string("/dev/tty"); },
+       {Outcome::refused, 97, kind("/dev/tty", "a device")}},
+      {"a symbolic link to /dev/zero",
+       [](Scene& s) {
+         (void)::symlink("/dev/zero", s.path("zeros").c_str());
+         return std::string("zeros");
+       },
+       {Outcome::refused, 97, kind("zeros", "a device")}},
       {"a socket",
        [](Scene& s) {
          const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -295,6 +322,9 @@ std::vector<HostileFile> changed_elsewhere_rows() {
       {"a /proc file (its size 0, its content readable)",
        [](Scene&) { return std::string("/proc/version"); },
        {Outcome::refused, 97, tampered + "ziruda: cannot read /proc/version: Invalid argument\n"}},
+      {"a /sys file (its size 4096, its content shorter)",
+       [](Scene&) { return std::string("/sys/kernel/mm/transparent_hugepage/enabled"); },
+       {Outcome::error_report, 70, shortened}},
       {"a file that grows while shown",
        [](Scene& s) {
          s.dir.write("growing.txt", text_lines(50));
@@ -312,11 +342,7 @@ std::vector<HostileFile> changed_elsewhere_rows() {
          s.dir.write("shrinking.txt", text_lines(5000));
          return std::string("shrinking.txt");
        },
-       {Outcome::error_report, 70,
-        "ziruda: Error type number= 62 at Counter #\n"
-        "ziruda: the document became shorter while it was shown "
-        "(src/document/document_file.cpp, line #); please report it with these numbers, as "
-        "the manual's last chapter says\n"},
+       {Outcome::error_report, 70, shortened},
        [](Scene& s, const std::string& file) {
          EXPECT_EQ(::truncate(s.path(file).c_str(), 0), 0);
        }},
@@ -329,6 +355,18 @@ std::vector<HostileFile> changed_elsewhere_rows() {
        [](Scene& s, const std::string& file) {
          const std::string other = s.dir.write("other.txt", "another file\r\n");
          EXPECT_EQ(::rename(other.c_str(), s.path(file).c_str()), 0);
+       }},
+      {"a sparse file of 2 GiB - 1 cut to 0 while End counts its lines",
+       [](Scene& s) {
+         EXPECT_EQ(::truncate(s.dir.write("cut.bin", "").c_str(), (int64_t{1} << 31) - 1), 0);
+         return std::string("cut.bin");
+       },
+       {Outcome::error_report, 70, shortened},
+       {},
+       false,
+       {},
+       [](Scene& s, const std::string& file) {
+         EXPECT_EQ(::truncate(s.path(file).c_str(), 0), 0);
        }},
   };
 }
@@ -359,6 +397,16 @@ std::string real_path(const std::string& path) {
   return out;
 }
 
+// The bytes `pid` has read so far, from files and the terminal alike.
+long long bytes_read(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string field;
+  long long value = -1;
+  while (in >> field >> value)
+    if (field == "rchar:") return value;
+  return -1;
+}
+
 bool shows(const PtyProgram& p, const std::string& text) {
   for (int r = 1; r <= 25; ++r)
     if (p.row_text(r).find(text) != std::string::npos) return true;
@@ -386,6 +434,10 @@ void run(const HostileFile& row) {
     case Outcome::error_report:
       ASSERT_TRUE(p.settle()) << p.dump();
       ASSERT_TRUE(p.running()) << p.dump();
+      if (e.outcome == Outcome::error_report && shows(p, "(Press any key to exit.)")) {
+        p.press("x");  // the first read already failed
+        break;
+      }
       EXPECT_NE(p.row_text(1).find("Line:"), std::string::npos) << p.dump();
       if (row.status_name) {
         EXPECT_EQ(p.row_text(1).substr(2, row.status_name->size()), *row.status_name) << p.dump();
@@ -394,7 +446,18 @@ void run(const HostileFile& row) {
       p.press("\x1b[6~");  // PgDn
       // End: reads to the file's end (on 2 GiB of a loaded machine, or under the sanitizers, the
       // count of its lines takes a while).
-      p.press("\x1b[F", std::chrono::seconds(120));
+      if (row.while_counted) {
+        // A quarter of the file read: the count is under way (a count that ends first only
+        // leaves this row nothing to show).
+        const long long before = bytes_read(p.pid());
+        p.send("\x1b[F");
+        p.wait_until([&] { return bytes_read(p.pid()) - before >= (1 << 29) || !p.running(); },
+                     std::chrono::seconds(60), "a quarter counted");
+        row.while_counted(scene, file);
+        p.settle(std::chrono::seconds(120));
+      } else {
+        p.press("\x1b[F", std::chrono::seconds(120));
+      }
       if (e.outcome == Outcome::error_report) {
         ASSERT_TRUE(shows(p, "(Press any key to exit.)")) << p.dump();
         p.press("x");
