@@ -277,26 +277,8 @@ void PtyProgram::on_terminal_answer(const char* bytes, std::size_t length, void*
   static_cast<PtyProgram*>(self)->write_to_program(std::string_view(bytes, length), false);
 }
 
-void PtyProgram::read_notices() {
-  char buffer[512];
-  for (;;) {
-    const ssize_t n = read(notices_, buffer, sizeof buffer);
-    if (n <= 0) break;
-    notice_text_.append(buffer, std::size_t(n));
-  }
-  for (std::size_t end; (end = notice_text_.find('\n')) != std::string::npos;
-       notice_text_.erase(0, end + 1)) {
-    long long bytes = -1;
-    char state = 0;
-    if (std::sscanf(notice_text_.c_str(), "%lld %c", &bytes, &state) == 2) {
-      notice_bytes_ = bytes;
-      notice_whole_key_ = state == 'k';
-    }
-  }
-}
-
 bool PtyProgram::key_awaited(bool whole_key) const {
-  return notice_bytes_ == bytes_sent_ && (notice_whole_key_ || !whole_key);
+  return notices_read_.bytes() == bytes_sent_ && (notices_read_.whole_key() || !whole_key);
 }
 
 void PtyProgram::pump(int timeout_ms) {
@@ -305,7 +287,7 @@ void PtyProgram::pump(int timeout_ms) {
   poll(fds, 4, timeout_ms);  // a descriptor of -1 is passed over
   // The notices first: what the program wrote to the terminal before a notice is then read too
   // (a read of the pseudo-terminal waits for bytes still on their way through it).
-  read_notices();
+  notices_read_.read_from(notices_);
   char buffer[8192];
   for (;;) {
     const ssize_t n = read(master_, buffer, sizeof buffer);

@@ -36,6 +36,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/key_wait_notices.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -180,7 +182,6 @@ class PtyProgram {
  private:
   static void on_terminal_answer(const char* bytes, std::size_t length, void* self);
   void pump(int timeout_ms);
-  void read_notices();
   void write_to_program(std::string_view bytes, bool reading_meanwhile);
   bool key_awaited(bool whole_key) const;
   bool reap();
@@ -201,9 +202,7 @@ class PtyProgram {
   // The program's notices that it awaits a key (key_wait_notice.h), and what they are checked
   // against: the bytes written to the terminal that reach the program.
   int notices_ = -1;
-  std::string notice_text_;  // a last line not yet complete
-  long long notice_bytes_ = -1;
-  bool notice_whole_key_ = false;
+  KeyWaitNotices notices_read_;
   long long bytes_sent_ = 0;
   bool signalled_ = false;  // a signal sent since the last settle
 };
