@@ -413,6 +413,10 @@ bool shows(const PtyProgram& p, const std::string& text) {
   return false;
 }
 
+// The longest a key's work may take here: a read through 2 GiB, on a loaded machine or under
+// the sanitizers.
+constexpr auto long_work = std::chrono::seconds(120);
+
 void run(const HostileFile& row) {
   SCOPED_TRACE(row.what);
   TempDir dir;
@@ -432,7 +436,7 @@ void run(const HostileFile& row) {
   switch (e.outcome) {
     case Outcome::shown:
     case Outcome::error_report:
-      ASSERT_TRUE(p.settle()) << p.dump();
+      ASSERT_TRUE(p.settle(long_work)) << p.dump();
       ASSERT_TRUE(p.running()) << p.dump();
       if (e.outcome == Outcome::error_report && shows(p, "(Press any key to exit.)")) {
         p.press("x");  // the first read already failed
@@ -443,20 +447,19 @@ void run(const HostileFile& row) {
         EXPECT_EQ(p.row_text(1).substr(2, row.status_name->size()), *row.status_name) << p.dump();
       }
       if (row.while_shown) row.while_shown(scene, file);
-      p.press("\x1b[6~");  // PgDn
-      // End: reads to the file's end (on 2 GiB of a loaded machine, or under the sanitizers, the
-      // count of its lines takes a while).
+      p.press("\x1b[6~", long_work);  // PgDn: on one line of 2 GiB, a search for its end
+      // End: reads to the file's end.
       if (row.while_counted) {
         // A quarter of the file read: the count is under way (a count that ends first only
         // leaves this row nothing to show).
         const long long before = bytes_read(p.pid());
         p.send("\x1b[F");
         p.wait_until([&] { return bytes_read(p.pid()) - before >= (1 << 29) || !p.running(); },
-                     std::chrono::seconds(60), "a quarter counted");
+                     long_work, "a quarter counted");
         row.while_counted(scene, file);
-        p.settle(std::chrono::seconds(120));
+        p.settle(long_work);
       } else {
-        p.press("\x1b[F", std::chrono::seconds(120));
+        p.press("\x1b[F", long_work);
       }
       if (e.outcome == Outcome::error_report) {
         ASSERT_TRUE(shows(p, "(Press any key to exit.)")) << p.dump();
