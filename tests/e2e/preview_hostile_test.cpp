@@ -200,10 +200,13 @@ std::vector<HostileFile> own_rows() {
          });
          return std::string("locked.txt");
        },
-       {Outcome::refused, 97,
-        tampered +
-            "ziruda: locked.txt is held open for writing (or locked) by another program; start "
-            "again when it is done\n"}},
+       // A build without flock (the POSIX-only one) cannot see this lock.
+       ZIRUDA_HAVE_FLOCK
+           ? Expected{Outcome::refused, 97,
+                      tampered +
+                          "ziruda: locked.txt is held open for writing (or locked) by another "
+                          "program; start again when it is done\n"}
+           : Expected{Outcome::shown}},
       {"a name of 255 bytes",
        [](Scene& s) {
          const std::string name = std::string(251, 'n') + ".txt";
