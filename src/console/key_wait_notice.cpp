@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <string>
@@ -13,7 +14,8 @@ KeyWaitNotice::KeyWaitNotice(std::string_view descriptor) {
   int fd = -1;
   const char* end = descriptor.data() + descriptor.size();
   const auto [stop, error] = std::from_chars(descriptor.data(), end, fd);
-  if (descriptor.empty() || error != std::errc{} || stop != end || fd < 0) return;
+  // Never a standard descriptor: standard error is a socket under some service managers.
+  if (descriptor.empty() || error != std::errc{} || stop != end || fd <= STDERR_FILENO) return;
   struct stat about {};
   if (fstat(fd, &about) != 0 || !S_ISSOCK(about.st_mode)) return;
   if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) return;

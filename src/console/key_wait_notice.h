@@ -4,8 +4,9 @@
 // types only after the notice that counts every byte it has sent knows its key cannot be
 // dropped, however loaded the machine and under an emulator alike, with no timing at all.
 //
-// Off unless ZIRUDA_KEY_WAIT_FD names an open socket (any other descriptor is left alone, so
-// that a stray value can never write into the terminal or a file). Each notice is one line,
+// Off unless ZIRUDA_KEY_WAIT_FD names an open socket other than the standard descriptors (any
+// other is left alone, so that a stray value can never write into the terminal, a file or the
+// program's standard error). Each notice is one line,
 // "<bytes> <state>\n": the bytes read from the terminal so far, and "k" when no part of a key
 // is pending or "p" while the rest of an escape sequence is awaited. A notice equal to the one
 // before is not sent again; one the socket has no room for is dropped, never waited for.

@@ -43,8 +43,8 @@ TEST(KeyWaitNotice, IgnoresAnythingButASocket) {
   fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
   const std::string pipe_end = std::to_string(pipe_ends[1]);
   for (const std::string& value :
-       {pipe_end, pipe_end + "x", " " + pipe_end, std::string("-1"), std::string("999999"),
-        std::string("99999999999999999999"), std::string("")}) {
+       {pipe_end, pipe_end + "x", " " + pipe_end, std::string("-1"), std::string("2"),
+        std::string("999999"), std::string("99999999999999999999"), std::string("")}) {
     KeyWaitNotice notice(value);
     notice.tell(5, false);
     EXPECT_EQ(drained(pipe_ends[0]), "") << "ZIRUDA_KEY_WAIT_FD=" << value;
