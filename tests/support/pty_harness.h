@@ -21,6 +21,12 @@
 // before the program runs on past the read that takes it). No wait rests on a quiet spell, the
 // system's view of the process or its speed, so it holds on a loaded machine, under qemu-user
 // (where /proc shows the emulator's calls, not the program's) and on any POSIX system alike.
+// The program drops typed-ahead keys before it waits, never after it has sent the notice, so a
+// key sent after the notice is taken; a notice sent while the rest of an escape sequence is
+// awaited says so, and does not count as awaiting a key. What the notices cannot make certain
+// is a key split across writes, which the program joins only within its escape timeout:
+// press_in_pieces() tells when a try kept to that. A byte that stops the program (Ctrl+Z) or
+// comes while it awaits no key goes in with send().
 //
 // Waiting for a condition polls about every 10 ms up to a deadline and fails the test with a
 // dump of the screen when the deadline passes; nothing sleeps for a fixed time.
