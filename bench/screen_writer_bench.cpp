@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "console/screen_writer.h"
 #include "sample_text.h"
+#include "terminal/screen_writer.h"
 #include "viewer/attribute_sets.h"
 #include "viewer/render.h"
 
@@ -34,6 +34,7 @@ Screen page_at(int16_t top, int16_t column = 0) {
 // Frames the two pages in turn, over and over.
 void run_frames(benchmark::State& state, const Screen (&pages)[2]) {
   WriterOptions options;
+  options.scrolled_rows = {ziruda::first_page_row, ziruda::last_page_row};
   options.erase_keeps_background = true;
   ScreenWriter writer(options);
   benchmark::DoNotOptimize(writer.frame(pages[0]));

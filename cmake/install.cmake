@@ -1,10 +1,15 @@
 # The installed layout, under any prefix P (cmake --install build --prefix P):
 #
-#   P/bin/ziruda                  the viewer, stripped
-#   P/share/ziruda/ZIRUDA.TXT     the shipped manual
-#   P/share/man/man1/ziruda.1     the manual page
+#   P/bin/ziruda                              the viewer, stripped
+#   P/bin/ziruda-docgen                       the author's tool that writes ZIRUDA.TXT, stripped
+#   P/share/ziruda/ZIRUDA.TXT                 the shipped manual
+#   P/share/man/man1/ziruda.1.gz              the manual pages, compressed
+#   P/share/man/man1/ziruda-docgen.1.gz
+#   P/share/doc/ziruda/copyright              the licence, in Debian's machine-readable format
+#   P/share/doc/ziruda/changelog.Debian.gz    the package's changelog
 #
-# and a Debian package of the same layout under /usr (cpack --config build/CPackConfig.cmake).
+# and a Debian package of the same layout under /usr (cpack --config build/CPackConfig.cmake),
+# which adds usr/share/lintian/overrides/ziruda.
 # The installed viewer finds its manual from its own folder (src/program/manual_location.h), so
 # that an installed tree still works after it has been moved.
 include(GNUInstallDirs)
@@ -14,7 +19,7 @@ file(RELATIVE_PATH ZIRUDA_MANUAL_FROM_BIN
   ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/ziruda)
 target_compile_definitions(ziruda_core PRIVATE ZIRUDA_MANUAL_FROM_BIN="${ZIRUDA_MANUAL_FROM_BIN}")
 
-install(TARGETS ziruda RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ziruda ziruda-docgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # llvm-strip 14 cannot read the static program GNU ld links for clang ("Link field value ... in
 # section .rela.plt is not a symbol table"): a native clang build strips with binutils' strip.
 if(CMAKE_STRIP MATCHES "llvm-strip" AND NOT CMAKE_CROSSCOMPILING)
@@ -29,12 +34,14 @@ if(CMAKE_STRIP)
   else()
     set(ziruda_installed_bin "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}")
   endif()
-  install(CODE "
-    set(program \"\$ENV{DESTDIR}${ziruda_installed_bin}/$<TARGET_FILE_NAME:ziruda>\")
-    execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${program}\" RESULT_VARIABLE failed)
-    if(failed)
-      message(FATAL_ERROR \"could not strip \${program}\")
-    endif()")
+  foreach(installed_program ziruda ziruda-docgen)
+    install(CODE "
+      set(program \"\$ENV{DESTDIR}${ziruda_installed_bin}/$<TARGET_FILE_NAME:${installed_program}>\")
+      execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${program}\" RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR \"could not strip \${program}\")
+      endif()")
+  endforeach()
 endif()
 
 # A viewer built for another document would refuse the shipped manual: it gets none, and finds
@@ -45,7 +52,41 @@ if(ZIRUDA_DOCUMENT_SIZE EQUAL ziruda_shipped_size)
 else()
   message(STATUS "ziruda is built for another document: the shipped manual is not installed")
 endif()
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/ziruda.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ziruda developers <ziruda@example.org>"
+  CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+
+# The manual pages and the changelog compressed as Debian wants them: gzip -9, without the
+# file's name and time (-n), so that every build gives the same bytes.
+find_program(ZIRUDA_GZIP gzip REQUIRED)
+set(ziruda_packaged ${CMAKE_BINARY_DIR}/packaged)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/changelog.in
+  ${ziruda_packaged}/changelog.Debian @ONLY)
+set(ziruda_compressed)
+foreach(file doc/ziruda.1 doc/ziruda-docgen.1 ${ziruda_packaged}/changelog.Debian)
+  get_filename_component(name ${file} NAME)
+  get_filename_component(from ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  add_custom_command(OUTPUT ${ziruda_packaged}/${name}.gz
+    COMMAND sh -c "'${ZIRUDA_GZIP}' -9n -c \"$1\" > \"$2\"" gzip ${from} ${ziruda_packaged}/${name}.gz
+    DEPENDS ${from}
+    VERBATIM)
+  list(APPEND ziruda_compressed ${ziruda_packaged}/${name}.gz)
+endforeach()
+add_custom_target(ziruda-manual-pages ALL DEPENDS ${ziruda_compressed})
+# Whatever builds the viewer builds all that `cmake --install` takes.
+add_dependencies(ziruda ziruda-manual-pages ziruda-docgen)
+install(FILES ${ziruda_packaged}/ziruda.1.gz ${ziruda_packaged}/ziruda-docgen.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/copyright
+  ${ziruda_packaged}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian is told of the package (why its programs are static): for the /usr of a Debian
+# package alone.
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    file(INSTALL \"${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/lintian-overrides\"
+      DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/lintian/overrides\" RENAME ziruda)
+  endif()")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ziruda)
@@ -53,16 +94,14 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen text-mode viewer of its own manual")
 # The summary above is the Description's first line; CPack indents the rest.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "ziruda shows one document, its shipped manual, on an 80 x 25
-screen of code page 437 characters in PC colours, and pages and scrolls through it with the
-cursor keys. It needs a terminal of at least 80 columns and 25 rows.")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ziruda developers <ziruda@invalid>"
-  CACHE STRING "Maintainer field of the Debian package")
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "ziruda shows one document, its shipped manual, on an
+80 x 25 screen of code page 437 characters in PC colours, and pages and scrolls
+through it with the cursor keys. It needs a terminal of at least 80 columns and
+25 rows. ziruda-docgen writes such a document from its UTF-8 source.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-if(NOT ZIRUDA_STATIC)
+if(NOT ZIRUDA_STATIC OR ZIRUDA_SANITIZE OR ZIRUDA_FUZZ)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # dpkg-shlibdeps (package dpkg-dev) names the libraries
 endif()
 include(CPack)

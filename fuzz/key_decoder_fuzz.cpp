@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 
+using ziruda::Key;
 using ziruda::KeyDecoder;
 using ziruda::KeyDecoderOptions;
-using ziruda::KeyText;
 
 [[noreturn]] void fail(const char* what, std::size_t at = 0) {
   std::fprintf(stderr, "key decoder fuzz: %s (%zu)\n", what, at);
@@ -29,7 +29,7 @@ using ziruda::KeyText;
 }
 
 struct Decoded {
-  std::vector<KeyText> keys;
+  std::vector<Key> keys;
   std::vector<std::string> replies;
 };
 
@@ -39,8 +39,8 @@ KeyDecoder make_decoder(uint8_t options) {
   KeyDecoder d(o);
   if (options & 4) {
     // As rxvt's terminal description gives them.
-    d.add_sequence("\x1b[7~", ziruda::key_text_of(ziruda::Command::home));
-    d.add_sequence("\x1b[8~", ziruda::key_text_of(ziruda::Command::end));
+    d.add_sequence("\x1b[7~", ziruda::extended_key(ziruda::scan::home));
+    d.add_sequence("\x1b[8~", ziruda::extended_key(ziruda::scan::end));
   }
   return d;
 }
@@ -70,8 +70,8 @@ Decoded decode(uint8_t options, std::string_view bytes, const std::vector<std::s
 
 void check_keys(const Decoded& r) {
   for (std::size_t i = 0; i < r.keys.size(); ++i) {
-    const KeyText& k = r.keys[i];
-    if (!(k.size() == 1 || (k.size() == 2 && k[0] == '\0'))) fail("a key that is no PC key", i);
+    const Key k = r.keys[i];
+    if (k.character != 0 && k.scan_code != 0) fail("a key that is no PC key", i);
   }
 }
 

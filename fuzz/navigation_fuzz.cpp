@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                              : data[2] == 254 ? 160000 + low
                                               : (low | data[2] << 16) % (3 * 32767 + 16384);
   const std::size_t key_count = std::min<std::size_t>(data[3], size - 4);
-  std::vector<KeyText> keys;
+  std::vector<Key> keys;
   for (std::size_t i = 0; i < key_count; ++i) {
     const uint8_t k = data[4 + i];
     const auto& choices = reliability::navigation_keys();

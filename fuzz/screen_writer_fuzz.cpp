@@ -34,8 +34,9 @@
 #include <utility>
 
 #include "console/screen.h"
-#include "console/screen_writer.h"
 #include "support/shown_page.h"
+#include "terminal/screen_writer.h"
+#include "viewer/render.h"
 
 namespace {
 
@@ -218,12 +219,19 @@ class Run {
   void frame() {
     terminal_.play(writer_.frame(screen_));
     ++frames_;
+    if (!ziruda::page_fits(options_)) {
+      check_notice();
+      return;
+    }
     check_page(screen_);
     const int rows = shown_rows(), columns = shown_columns();
     const bool shown = screen_.cursor_on_screen() && screen_.cursor_row <= rows;
     if (terminal_.cursor_visible() != shown)
       fail(frames_, shown ? "the cursor is hidden" : "the cursor is shown");
-    if (shown) check_cursor(screen_.cursor_row, std::min(screen_.cursor_column, columns));
+    const ziruda::PageOrigin o = ziruda::page_origin(options_);
+    if (shown)
+      check_cursor(screen_.cursor_row + o.rows_before,
+                   std::min(screen_.cursor_column, columns) + o.columns_before);
   }
 
   void last_frame() {
@@ -236,18 +244,20 @@ class Run {
     }
     check_page(shown);
     if (!terminal_.cursor_visible()) fail(frames_, "the last frame leaves the cursor hidden");
+    const ziruda::PageOrigin o = ziruda::page_origin(options_);
     if (screen_.cursor_on_screen()) {
       if (screen_.cursor_row <= options_.terminal_rows)
-        check_cursor(screen_.cursor_row, std::min(screen_.cursor_column, shown_columns()));
+        check_cursor(screen_.cursor_row + o.rows_before,
+                     std::min(screen_.cursor_column, shown_columns()) + o.columns_before);
     } else if (options_.terminal_rows > screen_rows) {
-      check_cursor(screen_rows + 1, 1);  // the row under the page
+      check_cursor(screen_rows + 1 + o.rows_before, 1);  // the row under the page
     } else if (options_.terminal_rows == screen_rows) {
-      check_cursor(screen_rows, 1);
+      check_cursor(screen_rows, 1 + o.columns_before);
     }
     if (options_.terminal_rows < screen_rows) return;
-    // A line feed on row 24 moves to row 25: no scrolling region is left.
-    terminal_.play("\x1b[24;1H\n");
-    if (terminal_.cursor().row != screen_rows - 1)
+    // A line feed on the page's row 24 moves to its row 25: no scrolling region is left.
+    terminal_.play("\x1b[" + std::to_string(24 + o.rows_before) + ";1H\n");
+    if (terminal_.cursor().row != screen_rows - 1 + o.rows_before)
       fail(frames_, "a scrolling region is left after the last frame");
     if (terminal_.take_lines_pushed() != 0) fail(frames_, "the line feed scrolled the screen");
   }
@@ -256,14 +266,35 @@ class Run {
   int shown_rows() const { return std::min(screen_rows, options_.terminal_rows); }
   int shown_columns() const { return std::min(options_.columns, options_.terminal_columns); }
 
+  // The notice of a terminal too small for the page, alone on it, centred, with no cursor.
+  void check_notice() {
+    if (terminal_.take_lines_pushed() != 0) fail(frames_, "the notice scrolled the screen");
+    if (terminal_.cursor_visible()) fail(frames_, "the cursor shows over the notice");
+    const int rows = options_.terminal_rows, columns = options_.terminal_columns;
+    const std::string text = ziruda::small_terminal_notice(rows, columns);
+    const int row = 1 + (rows - 1) / 2, first = 1 + (columns - int(text.size())) / 2;
+    for (int r = 1; r <= rows; ++r)
+      for (int c = 1; c <= columns; ++c) {
+        const bool in_text = r == row && c >= first && c < first + int(text.size());
+        VTermScreenCell cell;
+        vterm_screen_get_cell(terminal_.screen(), VTermPos{r - 1, c - 1}, &cell);
+        const char32_t want = in_text ? char32_t(text[std::size_t(c - first)]) : U' ';
+        if (ziruda::test::shown_character(cell) != want)
+          fail(frames_, "the notice is not shown alone at " + std::to_string(r) + "," +
+                            std::to_string(c));
+      }
+  }
+
   void check_page(const Screen& screen) {
     if (terminal_.take_lines_pushed() != 0) fail(frames_, "the frame scrolled the whole screen");
     const std::string wrong = ziruda::test::first_wrong_cell(terminal_.screen(), screen, options_);
     if (!wrong.empty()) fail(frames_, wrong);
-    // Beyond the page: what the first frame's clearing left.
+    // Beside the page: what the first frame's clearing left.
+    const ziruda::PageOrigin o = ziruda::page_origin(options_);
     for (int r = 1; r <= options_.terminal_rows; ++r) {
-      const int first = r > screen_rows ? 1 : shown_columns() + 1;
-      for (int c = first; c <= options_.terminal_columns; ++c) {
+      const bool page_row = r > o.rows_before && r <= o.rows_before + shown_rows();
+      for (int c = 1; c <= options_.terminal_columns; ++c) {
+        if (page_row && c > o.columns_before && c <= o.columns_before + shown_columns()) continue;
         VTermScreenCell cell;
         vterm_screen_get_cell(terminal_.screen(), VTermPos{r - 1, c - 1}, &cell);
         if (ziruda::test::shown_character(cell) == U' ') continue;
@@ -293,6 +324,7 @@ class Run {
 WriterOptions decode_options(Input& in) {
   const uint8_t bits = in.next();
   WriterOptions options;
+  options.scrolled_rows = {ziruda::first_page_row, ziruda::last_page_row};
   static constexpr ColourDepth depths[] = {ColourDepth::mono, ColourDepth::ansi16,
                                            ColourDepth::truecolor, ColourDepth::ansi16};
   options.colours = depths[bits & 3];

@@ -6,7 +6,7 @@ namespace ziruda {
 
 namespace {
 
-// Every source file is a module with a number of its own: the subsystem's number times 100
+// Every source file is a module with a number of its own: its folder's number times 100
 // plus the file's number in its folder. The numbers are fixed: a new file gets the next free
 // number and no file's number ever changes, so that reports from older builds stay readable
 // (a file that moved to another folder keeps its number). doc/error-report.md lists them for
@@ -72,52 +72,52 @@ constexpr Module modules[] = {
     {"reporting/error_handler.h", 405},
     {"reporting/fatal_exit.h", 406},
     {"console/console.cpp", 501},
-    {"console/scripted_device.cpp", 502},
-    {"console/terminal_device.cpp", 503},
+    {"terminal/terminal_device.cpp", 503},
     {"console/cp437.cpp", 504},
     {"console/console.h", 505},
     {"console/screen.h", 506},
     {"console/device.h", 507},
-    {"console/scripted_device.h", 508},
-    {"console/terminal_device.h", 509},
+    {"terminal/terminal_device.h", 509},
     {"console/cp437.h", 510},
-    {"console/key_decoder.cpp", 511},
-    {"console/screen_writer.cpp", 512},
-    {"console/terminfo.cpp", 513},
+    {"terminal/key_decoder.cpp", 511},
+    {"terminal/screen_writer.cpp", 512},
+    {"terminal/terminfo.cpp", 513},
     {"console/tones.cpp", 514},
-    {"console/tty.cpp", 515},
-    {"console/key_decoder.h", 516},
-    {"console/screen_writer.h", 517},
-    {"console/terminfo.h", 518},
+    {"terminal/tty.cpp", 515},
+    {"terminal/key_decoder.h", 516},
+    {"terminal/screen_writer.h", 517},
+    {"terminal/terminfo.h", 518},
     {"console/tones.h", 519},
-    {"console/tty.h", 520},
-    {"console/keys.h", 521},
-    {"console/frame_planner.cpp", 522},
-    {"console/frame_planner.h", 523},
-    {"console/terminal_writer.cpp", 524},
-    {"console/terminal_writer.h", 525},
-    {"console/terminal_looks.cpp", 526},
-    {"console/terminal_looks.h", 527},
-    {"console/cell_keys.cpp", 528},
-    {"console/cell_keys.h", 529},
+    {"terminal/tty.h", 520},
+    {"viewer/keys.h", 521},
+    {"terminal/frame_planner.cpp", 522},
+    {"terminal/frame_planner.h", 523},
+    {"terminal/terminal_writer.cpp", 524},
+    {"terminal/terminal_writer.h", 525},
+    {"terminal/terminal_looks.cpp", 526},
+    {"terminal/terminal_looks.h", 527},
+    {"terminal/cell_keys.cpp", 528},
+    {"terminal/cell_keys.h", 529},
     {"console/colours.h", 560},
     {"console/cursor.h", 561},
-    {"console/terminal_profile.cpp", 540},
-    {"console/terminal_profile.h", 541},
-    {"console/linux_console.cpp", 542},
-    {"console/linux_console.h", 543},
-    {"console/display_cause.cpp", 544},
+    {"console/key.h", 562},
+    {"terminal/terminal_profile.cpp", 540},
+    {"terminal/terminal_profile.h", 541},
+    {"terminal/linux_console.cpp", 542},
+    {"terminal/linux_console.h", 543},
+    {"terminal/families.cpp", 801},
+    {"terminal/families.h", 802},
+    {"terminal/key_wait_notice.cpp", 803},
+    {"terminal/key_wait_notice.h", 804},
     {"console/display_cause.h", 545},
-    {"console/key_wait_notice.cpp", 546},
-    {"console/key_wait_notice.h", 547},
     {"main.cpp", 601},
 };
 
 constexpr struct {
   std::string_view folder;
   uint32_t number;
-} subsystems[] = {{"program", 1},   {"document", 2}, {"viewer", 3},
-                  {"reporting", 4}, {"console", 5},  {"base", 7}};
+} folders[] = {{"program", 1}, {"document", 2}, {"viewer", 3},  {"reporting", 4},
+               {"console", 5}, {"base", 7},     {"terminal", 8}};
 
 // The last `parts` components of a path ("viewer/render.cpp" for parts 2).
 std::string_view tail_of(std::string_view path, int parts) {
@@ -135,16 +135,16 @@ std::string_view tail_of(std::string_view path, int parts) {
 
 uint32_t module_of(std::string_view file) {
   // Only the file's own folder and name count: a checkout under a folder named like a
-  // subsystem (say /home/me/reporting/ziruda) must not change the numbers.
+  // folder of src/ (say /home/me/reporting/ziruda) must not change the numbers.
   const std::string_view folder_and_name = tail_of(file, 2);
   const std::string_view name = tail_of(file, 1);
   for (const Module& m : modules)
     if (m.file == folder_and_name || m.file == name) return m.number;
-  // A file not yet numbered still names its subsystem.
+  // A file not yet numbered still names its folder.
   const std::size_t slash = file.find_last_of('/');
   const std::string_view folder =
       slash == std::string_view::npos ? std::string_view{} : tail_of(file.substr(0, slash), 1);
-  for (const auto& sub : subsystems)
+  for (const auto& sub : folders)
     if (folder == sub.folder) return sub.number * 100;
   return 600;
 }

@@ -3,9 +3,10 @@
 //
 // Every failure of an operation raises a numbered error that carries the place of the call that
 // failed. The place is `error_location`: the module number of the calling source file in the
-// upper 16 bits and the line of the call in the lower 16. A module number is the subsystem
+// upper 16 bits and the line of the call in the lower 16. A module number is its folder's number
 // times 100 plus the file's number (errors.cpp lists them): 1xx program, 2xx document, 3xx
-// viewer, 4xx reporting, 5xx console, 6xx the rest, 7xx base. "Error type number= 62 at Counter
+// viewer, 4xx reporting, 5xx console, 6xx the rest, 7xx base, 8xx terminal (whose first files
+// came from the console and keep their 5xx numbers). "Error type number= 62 at Counter
 // 13172893" is 201 * 65536 + 157: line 157 of src/document/document_file.cpp.
 //
 // Ending the program is not an error: `ProgramEnd` derives from nothing that an error handler
@@ -35,24 +36,34 @@ class Site {
 
 struct RaisedError {
   int error_number;         // 1 to 255
-  uint32_t error_location;  // subsystem << 16 | line
+  uint32_t error_location;  // module number << 16 | line
 };
 
+// Every way the program ends, by the exit status it hands to the calling shell. A status is no
+// error number, even where the two have the same value: error 71 ends with status
+// drive_not_ready, but only because the error handler says so.
+enum class ExitStatus : uint8_t {
+  ok = 0,                 // Esc, --help, --version
+  refused_display = 1,    // the display mode refused
+  usage = 2,              // an option or argument the program does not take
+  internal_error = 70,    // the error report or the short report; the terminal gone
+  drive_not_ready = 71,   // the fatal exit of error 71: the document's medium went away
+  document_altered = 97,  // the fatal exit of a document that is not the one accepted
+  document_missing = 99,  // the fatal exit of a document that is not there
+  interrupted = 130,      // Ctrl+C
+};
+
+// The number the calling shell sees.
+constexpr int shell_status(ExitStatus status) {
+  return static_cast<int>(status);
+}
+
 struct ProgramEnd {
-  int status;  // the exit status handed to the calling shell
+  ExitStatus status;
   // The raised error whose report (or fatal exit) ended the program, for what the end tells
   // after the terminal is given back.
   std::optional<RaisedError> error = std::nullopt;
 };
-
-// Exit statuses of the program.
-namespace exit_status {
-constexpr int ok = 0;               // Esc
-constexpr int refused_display = 1;  // display mode refused
-constexpr int usage = 2;            // an option or argument the program does not take
-constexpr int internal_error = 70;  // the error report or the short report
-constexpr int interrupted = 130;    // Ctrl+C
-}  // namespace exit_status
 
 // Error numbers that the program raises.
 namespace error_no {
@@ -71,8 +82,8 @@ uint32_t module_of(std::string_view file);
 uint32_t location_of(const Site& site);
 // The file of a module number, as its folder and name under src/ ("" for an unknown number).
 std::string_view module_file(uint32_t number);
-// The subsystem (1 to 7) of a location.
-constexpr uint32_t subsystem_of_location(uint32_t location) {
+// The folder's number (1 to 7) of a location's module.
+constexpr uint32_t folder_of_location(uint32_t location) {
   return (location >> 16) / 100;
 }
 

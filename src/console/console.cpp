@@ -20,8 +20,8 @@ void Console::check_tone(int hz, double ticks, const Site& site) {
 void Console::stop_at_break() {
   // Ctrl+Break skips the clean-up of the other ends: the screen stays as it is, queued tones
   // are not waited for.
-  device_.finish(screen_, exit_status::interrupted);
-  throw ProgramEnd{exit_status::interrupted};
+  device_.finish(screen_, ExitStatus::interrupted);
+  throw ProgramEnd{ExitStatus::interrupted};
 }
 
 void Console::set_colours(int foreground, int background, const Site& site) {
@@ -117,7 +117,7 @@ std::string Console::format_number(int32_t value) {
   return std::string(6 - digits.size(), ' ') + digits;
 }
 
-KeyText Console::read_key(const Site& site) {
+std::optional<Key> Console::read_key(const Site& site) {
   check(site);
   device_.present(screen_);
   return device_.take_key();
@@ -166,7 +166,7 @@ void Console::check_break() {
   if (device_.break_requested()) stop_at_break();
 }
 
-void Console::end(int status, const std::optional<RaisedError>& error) {
+void Console::end(ExitStatus status, const std::optional<RaisedError>& error) {
   device_.present(screen_);
   device_.wait_for_tones();
   check_break();
@@ -186,7 +186,7 @@ void Console::short_report(const RaisedError& error) {
                                    static_cast<unsigned long>(error.error_location));
   for (int i = 0; i < length && i < static_cast<int>(sizeof text) - 1; ++i)
     put_byte(static_cast<uint8_t>(text[i]));
-  end(exit_status::internal_error, error);
+  end(ExitStatus::internal_error, error);
 }
 
 }  // namespace ziruda

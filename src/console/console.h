@@ -31,18 +31,18 @@ class Console {
   void clear_screen(const Site& site = Site::current());
   // Row 1..25, column 1..width; anything else raises 5.
   void position_cursor(int row, int column, const Site& site = Site::current());
-  // The BIOS cursor service: any row 1..26 (26 parks the cursor below the screen), column 1..80.
+  // Row 1..26 (row 26, below the screen, is where hide_cursor parks it), column 1..80.
   void bios_set_cursor(int row, int column, const Site& site = Site::current());
   // Bytes at the cursor in the current attribute; wraps after the last column. A text whose
   // last character lands in the last cell of row 24 or 25 does not scroll.
   void print(std::string_view text, const Site& site = Site::current());
   // As print, then the cursor to column 1 of the next row; only rows 1 to 24 scroll.
   void print_line(std::string_view text, const Site& site = Site::current());
-  // The picture "######": right-aligned in six positions; a wider number whole after "%".
+  // A number right-aligned in six positions; a wider one whole, after "%".
   static std::string format_number(int32_t value);
 
-  // "" when no key waits; else one character, or 0 and the scan code.
-  KeyText read_key(const Site& site = Site::current());
+  // The waiting key (one character, or 0 and the scan code), or nothing when none waits.
+  std::optional<Key> read_key(const Site& site = Site::current());
   // True when a key waits; the key stays waiting.
   bool key_waiting(const Site& site = Site::current());
   // Block until a key waits (the key stays waiting).
@@ -73,7 +73,7 @@ class Console {
   // Waits for queued tones, leaves the screen as it is, shows the cursor at the print position
   // and ends the program with `status`; `error` is the raised error that ends it, if one does.
   // Never returns. Ctrl+Break during the wait ends it at once, as Ctrl+Break does.
-  [[noreturn]] void end(int status, const std::optional<RaisedError>& error = std::nullopt);
+  [[noreturn]] void end(ExitStatus status, const std::optional<RaisedError>& error = std::nullopt);
   // The console's own report of an error that no handler takes: "Error N at L" on a new line in
   // light grey on black, then the end with status 70.
   [[noreturn]] void short_report(const RaisedError& error);

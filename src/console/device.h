@@ -2,26 +2,13 @@
 // The thin, replaceable part of the console: where the screen is shown, where keys come from,
 // where tones play. The console (console.h) holds all the rules; a device only moves cells,
 // keys and tones.
-#include <stdexcept>
-#include <string>
+#include <optional>
 
 #include "console/display_cause.h"
-#include "console/keys.h"
+#include "console/key.h"
 #include "console/screen.h"
 
 namespace ziruda {
-
-// A key as the PC keyboard gives it: one character, or character 0 followed by the scan code.
-using KeyText = std::string;
-
-inline KeyText extended_key(unsigned char scan_code) {
-  return KeyText{'\0', char(scan_code)};
-}
-// The key of a command, as the keyboard gives it.
-inline KeyText key_text_of(Command command) {
-  return extended_key(scan_code_of(command));
-}
-inline const KeyText esc_key{"\x1b"};
 
 // What the terminal can show, as the device found it at the start.
 struct DisplayReport {
@@ -76,8 +63,8 @@ class Device {
 
   // Is a key waiting? Never blocks; the key stays waiting.
   virtual bool key_waiting() = 0;
-  // Take the waiting key, or "" when none waits. Never blocks.
-  virtual KeyText take_key() = 0;
+  // Take the waiting key, or nothing when none waits. Never blocks.
+  virtual std::optional<Key> take_key() = 0;
   // Block until a key is waiting. `screen` is shown again if the terminal needs a repaint
   // meanwhile (a resize, a resume).
   virtual void wait_for_key(const Screen& screen) = 0;
@@ -102,7 +89,7 @@ class Device {
 
   // The last call: show `screen` as the program leaves it, with the cursor visible at its
   // position, and give the terminal back as it was found.
-  virtual void finish(const Screen& screen, int status) = 0;
+  virtual void finish(const Screen& screen, ExitStatus status) = 0;
 };
 
 }  // namespace ziruda

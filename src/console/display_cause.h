@@ -19,11 +19,8 @@ enum class DisplayProblem {
 struct DisplayCause {
   DisplayProblem problem = DisplayProblem::none;
   int rows = 0, columns = 0;
+  bool tmux = false;  // the terminal is a tmux pane (TMUX is set): its status line takes a row
   bool operator==(const DisplayCause&) const = default;
 };
-
-// The cause of a terminal that could not be taken: which of the standard streams is not a
-// terminal (looked at now), else no controlling terminal.
-DisplayCause cause_without_terminal();
 
 }  // namespace ziruda

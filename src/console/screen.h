@@ -1,6 +1,6 @@
 #pragma once
-// The 80 x 25 text page: 4000 bytes of character and attribute pairs, laid out as the PC's
-// video memory. Cell (row, column), both from 1, starts at byte ((row - 1) * 80 + column - 1) * 2.
+// The 80 x 25 text page: 4000 bytes of character and attribute pairs, row by row. Cell (row,
+// column), both from 1, starts at byte ((row - 1) * 80 + column - 1) * 2.
 #include <array>
 #include <cstdint>
 

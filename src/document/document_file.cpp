@@ -94,7 +94,7 @@ std::string link_target(const std::string& path) {
 
 // The kind of a file that is not a regular file.
 std::string kind_of(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
   if (S_ISSOCK(mode)) return "a socket";
   return "not a regular file";
@@ -132,6 +132,12 @@ OpenOutcome DocumentFile::open(std::string_view name, bool any_case) {
   }
   if (fd < 0) {
     const int error = errno;
+    // A socket cannot be opened at all (ENXIO): it is named for what it is.
+    struct stat named {};
+    if (error == ENXIO && ::stat(outcome.path.c_str(), &named) == 0 && S_ISSOCK(named.st_mode)) {
+      outcome.kind = kind_of(named.st_mode);
+      return fail(OpenFailure::not_a_file);
+    }
     if (error != ENOENT) return fail(OpenFailure::system_error, error);
     outcome.link = link_target(outcome.path);  // a dangling link counts as missing
     return fail(OpenFailure::not_found);

@@ -16,7 +16,7 @@ enum class OpenFailure {
   not_found,       // no file of that name, nor one that matches it without regard to case
   ambiguous_name,  // several files match it without regard to case: `matches`
   directory,       // a directory of that name
-  not_a_file,      // a named pipe, a device, a socket: `kind`
+  not_a_file,      // a FIFO, a device, a socket: `kind`
   too_large,       // more than 2^31 - 1 bytes: `size`
   held_by_writer,  // another program has it open for writing, or holds an exclusive lock
   system_error,    // the system refused to open it (permissions, ...): `system_error`
@@ -29,7 +29,7 @@ struct OpenFacts {
   std::string path;                  // the name tried, or the case-insensitive match taken
   int64_t size = -1;                 // the file's size, where it was measured
   int system_error = 0;              // errno, where the system refused
-  std::string kind;                  // not_a_file: "a named pipe", "a device", "a socket"
+  std::string kind;                  // not_a_file: "a FIFO", "a device", "a socket"
   std::vector<std::string> matches;  // ambiguous_name: the names, in sorted order
   std::string link;                  // not_found: where a link of that name points, if one does
 };

@@ -56,13 +56,13 @@ int32_t next_piece(int32_t read) {
 }  // namespace
 
 Window::Window(DocumentFile& file) : file_(file) {
-  window_buffer.fill(' ');
+  window_buffer_.fill(' ');
 }
 
 void Window::read_bytes(int32_t offset, int count) {
-  file_.read(offset, window_buffer.data(), static_cast<std::size_t>(to_i16(count)));
-  ++document_reads;
-  bytes_read += count;
+  file_.read(offset, window_buffer_.data(), static_cast<std::size_t>(to_i16(count)));
+  ++document_reads_;
+  bytes_read_ += count;
 }
 
 // One piece of a long read. Before every piece but the first, the progress callback runs: a
@@ -70,42 +70,48 @@ void Window::read_bytes(int32_t offset, int count) {
 void Window::read_piece(int32_t offset, uint8_t* buffer, int32_t count, bool first) {
   if (!first && on_progress) on_progress();
   file_.read_at(offset, buffer, static_cast<std::size_t>(count));
-  ++document_reads;
-  bytes_read += count;
+  ++document_reads_;
+  bytes_read_ += count;
+}
+
+bool Window::follows_line_feed(int32_t offset) const {
+  const int64_t before = int64_t{offset} - 1 - window_start_;
+  if (before < 0 || before >= window_length_) return true;
+  return window_buffer_[static_cast<std::size_t>(before)] == line_feed;
 }
 
 void Window::load() {
-  if (window_length > 0) read_bytes(window_start, window_length);
-  line_starts.at(1) = 0;
-  const int first = window_at_start ? 2 : 1;
+  if (window_length_ > 0) read_bytes(window_start_, window_length_);
+  line_starts_.at(1) = 0;
+  const int first = window_at_start_ ? 2 : 1;
   int16_t recorded = 0;
-  index_lines(window_length, recorded, line_starts, first, window_buffer);
-  const auto end = static_cast<int16_t>(line_starts[first + recorded]);
-  if (end < window_length) {
+  index_lines(window_length_, recorded, line_starts_, first, window_buffer_);
+  const auto end = static_cast<int16_t>(line_starts_[first + recorded]);
+  if (end < window_length_) {
     // More line ends than the table takes: the window ends after its last recorded one and
     // so no longer holds the document's last byte. A forward step goes on from there.
-    window_length = end;
-    window_at_end = false;
+    window_length_ = end;
+    window_at_end_ = false;
   }
   int16_t lines = recorded;
-  if (!window_at_start) {
+  if (!window_at_start_) {
     // The first line feed only ends the partial line before entry 1. A window without any
     // (inside a line longer than the window) shows nothing: entry 1 and the 23 entries after
     // it hold the end.
-    if (recorded == 0) line_starts[page_rows + 1] = static_cast<uint16_t>(window_length);
+    if (recorded == 0) line_starts_[page_rows + 1] = static_cast<uint16_t>(window_length_);
     lines = recorded > 0 ? static_cast<int16_t>(recorded - 1) : int16_t{0};
   }
-  complete_lines = lines;
-  if (window_at_start && window_at_end) {
-    total_lines = lines;
-    lines_counted = true;
+  complete_lines_ = lines;
+  if (window_at_start_ && window_at_end_) {
+    total_lines_ = lines;
+    lines_counted_ = true;
   }
-  last_line_form_feed = lines >= 1 && window_buffer[line_starts[lines]] == form_feed;
+  last_line_form_feed_ = lines >= 1 && window_buffer_[line_starts_[lines]] == form_feed;
 }
 
 void Window::load_end() {
   load();
-  if (window_at_end) return;
+  if (window_at_end_) return;
   // The end window was cut: its last bytes are taken instead.
   place(document_size() - short_window);
   load();
@@ -113,7 +119,8 @@ void Window::load_end() {
 
 void Window::load_around(int32_t top_offset) {
   load();
-  if (!window_at_end && window_length < window_size && top_offset >= window_start + window_length) {
+  if (!window_at_end_ && window_length_ < window_size &&
+      top_offset >= window_start_ + window_length_) {
     // A step back into a window cut short before the line: the window is placed to end a page
     // after it instead (so few bytes before it that a full page of entries remains after it),
     // so that the lines above it follow one by one.
@@ -126,7 +133,7 @@ bool Window::join_flag_before(int32_t offset) {
   for (int32_t end = offset; end > 0;) {
     const int32_t piece = std::min<int32_t>(end, window_size);
     read_bytes(end - piece, piece);
-    const uint8_t* data = window_buffer.data();
+    const uint8_t* data = window_buffer_.data();
     const auto piece_size = static_cast<std::size_t>(piece);
     if (const uint8_t* lf = last_line_feed(data, piece_size)) {
       const auto after = static_cast<std::size_t>(lf - data) + 1;
@@ -139,10 +146,10 @@ bool Window::join_flag_before(int32_t offset) {
 }
 
 void Window::place(int32_t start) {
-  window_start = start;
-  window_length = to_i16(std::min<int32_t>(window_size, document_size() - start));
-  window_at_start = start == 0;
-  window_at_end = start + window_length == document_size();
+  window_start_ = start;
+  window_length_ = to_i16(std::min<int32_t>(window_size, document_size() - start));
+  window_at_start_ = start == 0;
+  window_at_end_ = start + window_length_ == document_size();
 }
 
 void Window::place_at_start() {
@@ -158,9 +165,9 @@ void Window::step(Direction direction, int32_t top_offset) {
 }
 
 int32_t Window::step_start(Direction direction, int32_t top_offset) const {
-  int32_t start = window_start;
+  int32_t start = window_start_;
   if (direction == Direction::forward) {
-    if (!window_at_end && window_length < window_size) {
+    if (!window_at_end_ && window_length_ < window_size) {
       // A window cut short: the next one starts at the top line's line feed at the latest,
       // so that the top line and every line after it are in it.
       start = std::max(start + 1, std::min(start + window_step, top_offset - 1));
@@ -182,7 +189,7 @@ int16_t Window::load_at_line(int32_t start) {
 }
 
 int32_t Window::end_of_line(int32_t start) {
-  if (known_line.start == start) return known_line.end;
+  if (known_line_.start == start) return known_line_.end;
   // Left uninitialised, as make_unique_for_overwrite would (which libc++ 14 lacks).
   const std::unique_ptr<PieceBuffer> buffer(new PieceBuffer);
   const int32_t size = document_size();
@@ -212,23 +219,23 @@ int32_t Window::end_of_line(int32_t start) {
     at += piece;
   }
   file_.advise_sequential_reading(false);
-  known_line = {start, end, ended};
+  known_line_ = {start, end, ended};
   return end;
 }
 
 Window::LineHolding Window::line_before(int32_t start) {
-  if (known_line.end == start && known_line.start < start && known_line.ended)
-    return {known_line.start, true};
+  if (known_line_.end == start && known_line_.start < start && known_line_.ended)
+    return {known_line_.start, true};
   const LineHolding found = line_holding(start - 1);
-  if (found.ends_the_line) known_line = {found.start, start, true};
+  if (found.ends_the_line) known_line_ = {found.start, start, true};
   return found;
 }
 
 Window::LineHolding Window::last_line() {
   const int32_t size = document_size();
-  if (known_line.end == size) return {known_line.start, known_line.ended};
+  if (known_line_.end == size) return {known_line_.start, known_line_.ended};
   const LineHolding found = line_holding(size - 1);
-  known_line = {found.start, size, found.ends_the_line};
+  known_line_ = {found.start, size, found.ends_the_line};
   return found;
 }
 
@@ -280,7 +287,7 @@ int32_t Window::start_of_line_after(int32_t from, int64_t lines, int32_t limit) 
     const int32_t piece = std::min<int32_t>(limit - at, window_size);
     read_bytes(at, piece);
     bool after = rule.join;
-    const int32_t here = count_line_ends(window_buffer.data(), piece, after);
+    const int32_t here = count_line_ends(window_buffer_.data(), piece, after);
     if (here < lines) {
       lines -= here;
       rule.join = after;
@@ -289,7 +296,7 @@ int32_t Window::start_of_line_after(int32_t from, int64_t lines, int32_t limit) 
     }
     // In this piece: find the line feed byte by byte.
     for (int32_t i = 0; i < piece; ++i) {
-      if (rule.take(window_buffer[static_cast<std::size_t>(i)]) != LineMark::line_end) continue;
+      if (rule.take(window_buffer_[static_cast<std::size_t>(i)]) != LineMark::line_end) continue;
       if (--lines == 0) return at + i + 1 < limit ? at + i + 1 : 0;
     }
     return 0;
@@ -298,8 +305,8 @@ int32_t Window::start_of_line_after(int32_t from, int64_t lines, int32_t limit) 
 }
 
 Window::Found Window::find_line(int32_t top_offset, int64_t saved_number, int64_t line_delta) {
-  const auto found = find_line_index(top_offset, line_starts, window_start, complete_lines + 24);
-  if (found && *found <= complete_lines + 1)
+  const auto found = find_line_index(top_offset, line_starts_, window_start_, complete_lines_ + 24);
+  if (found && *found <= complete_lines_ + 1)
     return {*found + line_delta, saved_number + line_delta};
   return find_by_number(top_offset, saved_number, saved_number + line_delta);
 }
@@ -309,22 +316,22 @@ Window::Found Window::find_line(int32_t top_offset, int64_t saved_number, int64_
 // ends before the line's first byte, as in every other window.
 Window::Found Window::find_by_number(int32_t top_offset, int64_t saved_number,
                                      int64_t wanted_number) {
-  const int32_t base = window_start;
+  const int32_t base = window_start_;
   int anchor = 1;
   int64_t anchor_number = 0;
-  if (top_offset < base + line_starts[1]) {
+  if (top_offset < base + line_starts_[1]) {
     // The step passed over the wanted line: the window is placed at that line instead.
     const int32_t wanted_start =
-        start_of_line_after(top_offset, wanted_number - saved_number, base + line_starts[1]);
+        start_of_line_after(top_offset, wanted_number - saved_number, base + line_starts_[1]);
     if (wanted_start > 0) {
       place(wanted_start - 1);
       load();
-      return {window_at_start ? 2 : 1, wanted_number};
+      return {window_at_start_ ? 2 : 1, wanted_number};
     }
-    anchor_number = saved_number + line_ends_between(top_offset, base + line_starts[1]);
+    anchor_number = saved_number + line_ends_between(top_offset, base + line_starts_[1]);
   } else {
-    while (anchor <= complete_lines && base + line_starts[anchor + 1] <= top_offset) ++anchor;
-    anchor_number = saved_number - line_ends_between(base + line_starts[anchor], top_offset);
+    while (anchor <= complete_lines_ && base + line_starts_[anchor + 1] <= top_offset) ++anchor;
+    anchor_number = saved_number - line_ends_between(base + line_starts_[anchor], top_offset);
   }
   load();
   return {anchor + (wanted_number - anchor_number), wanted_number};
@@ -336,7 +343,7 @@ int32_t Window::line_ends_between(int32_t from, int32_t to) {
   if (to - from <= window_size) {
     if (to > from) {
       read_bytes(from, to - from);
-      lines = count_line_ends(window_buffer.data(), to - from, join);
+      lines = count_line_ends(window_buffer_.data(), to - from, join);
     }
     return lines;
   }
@@ -356,10 +363,10 @@ int32_t Window::line_ends_between(int32_t from, int32_t to) {
 }
 
 void Window::count_lines() {
-  total_lines = line_ends_between(0, document_size());
-  lines_counted = true;
+  total_lines_ = line_ends_between(0, document_size());
+  lines_counted_ = true;
   // Without a line end the document is one line: End needs no search for its start.
-  if (total_lines == 0) known_line = {0, document_size(), false};
+  if (total_lines_ == 0) known_line_ = {0, document_size(), false};
 }
 
 }  // namespace ziruda

@@ -21,23 +21,43 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  WindowBuffer window_buffer;  // 32767 blanks until the first load; filled in place
-  int32_t window_start = 0;
-  int16_t window_length = 0;
-  bool window_at_start = false;
-  bool window_at_end = false;
-  LineTable line_starts;
-  int16_t complete_lines = 0;
-  bool last_line_form_feed = false;  // the window's last complete line is a form-feed rule
-  int32_t total_lines = 0;           // the document's line ends, once lines_counted
-  bool lines_counted = false;        // total_lines holds the count (a document may have none)
-  // Window loads and pieces of the counting pass and of the line searches read from the file,
-  // and the bytes they read; they change nothing the user sees (tests and benchmarks read them).
-  int64_t document_reads = 0;
-  int64_t bytes_read = 0;
   // Called after each piece a long read takes (the counting pass, a search across a line longer
   // than the window): every counting_piece bytes at most. The viewer shows there that it works.
   std::function<void()> on_progress;
+
+  // The window as placed and loaded.
+  const WindowBuffer& window_buffer() const { return window_buffer_; }
+  int32_t window_start() const { return window_start_; }
+  int16_t window_length() const { return window_length_; }
+  bool window_at_start() const { return window_at_start_; }
+  bool window_at_end() const { return window_at_end_; }
+  const LineTable& line_starts() const { return line_starts_; }
+  int16_t complete_lines() const { return complete_lines_; }
+  bool last_line_form_feed() const { return last_line_form_feed_; }
+  // The document's line ends, once lines_counted (a document may have none).
+  int32_t total_lines() const { return total_lines_; }
+  bool lines_counted() const { return lines_counted_; }
+  // Window loads and pieces of the counting pass and of the line searches read from the file,
+  // and the bytes they read; they change nothing the user sees (tests and benchmarks read them).
+  int64_t document_reads() const { return document_reads_; }
+  int64_t bytes_read() const { return bytes_read_; }
+
+  // The file offset of line table entry `index`.
+  int32_t offset_of(int index) const { return window_start_ + line_starts_.at(index); }
+  // The top index of the window's last full page: the page whose last row shows the window's
+  // last complete line (a last line that begins with a form feed takes two rows).
+  int last_page_top() const { return last_line_form_feed_ + complete_lines_ - rows_below_top; }
+  // The line number of the document's last full page's top, once the lines are counted.
+  int64_t last_page_top_number() const {
+    return int64_t{total_lines_} - rows_below_top + last_line_form_feed_;
+  }
+  // The bytes of the window's tail: the line it ends in, after its last complete line.
+  int tail_length() const { return window_length_ - line_starts_.at(complete_lines_ + 1); }
+  // No line starts in this window: it lies inside a line longer than the window.
+  bool starts_no_line() const { return !window_at_start_ && line_starts_.at(1) == window_length_; }
+  // The byte before `offset` is a line feed. An offset whose byte before lies outside the
+  // window came from a line table entry, which follows a line feed.
+  bool follows_line_feed(int32_t offset) const;
 
   int32_t document_size() const { return file_.document_size(); }
   DocumentFile& file() { return file_; }
@@ -58,9 +78,6 @@ class Window {
   // As load, for a window that must hold the line starting at `top_offset`: after a step back
   // into a window cut short before that line, the window is placed to end a page after it.
   void load_around(int32_t top_offset);
-
-  // The top index of the window's last full page.
-  int last_page_top() const { return last_line_form_feed + complete_lines - 22; }
 
   struct Found {
     int64_t index;   // may lie outside the window's lines: the caller bounds it
@@ -99,15 +116,6 @@ class Window {
   // Where step would place the window.
   int32_t step_start(Direction direction, int32_t top_offset) const;
 
-  // The last line a search across a long line found, from `start` to `end` (as end_of_line
-  // gives it): going back and forth across one line reads it once. One line: a fixed size.
-  struct KnownLine {
-    int32_t start = -1;
-    int32_t end = -1;
-    bool ended = false;  // by a line feed that ends it, just before `end`
-  };
-  KnownLine known_line;
-
   // The counting pass: total_lines from the whole document, read piece by piece.
   void count_lines();
   // The line ends of the document from offset `from` up to `to`, counted from the file with the
@@ -121,6 +129,15 @@ class Window {
   static constexpr int32_t counting_piece = 128 * 1024;
 
  private:
+  // The last line a search across a long line found, from `start` to `end` (as end_of_line
+  // gives it): going back and forth across one line reads it once. One line: a fixed size.
+  struct KnownLine {
+    int32_t start = -1;
+    int32_t end = -1;
+    bool ended = false;  // by a line feed that ends it, just before `end`
+  };
+  KnownLine known_line_;
+
   void place(int32_t start);
   void read_bytes(int32_t offset, int count);
   void read_piece(int32_t offset, uint8_t* buffer, int32_t count, bool first);
@@ -129,6 +146,18 @@ class Window {
   Found find_by_number(int32_t top_offset, int64_t saved_number, int64_t wanted_number);
 
   DocumentFile& file_;
+  WindowBuffer window_buffer_;  // 32767 blanks until the first load; filled in place
+  int32_t window_start_ = 0;
+  int16_t window_length_ = 0;
+  bool window_at_start_ = false;
+  bool window_at_end_ = false;
+  LineTable line_starts_;
+  int16_t complete_lines_ = 0;
+  bool last_line_form_feed_ = false;  // the window's last complete line is a form-feed rule
+  int32_t total_lines_ = 0;
+  bool lines_counted_ = false;
+  int64_t document_reads_ = 0;
+  int64_t bytes_read_ = 0;
 };
 
 }  // namespace ziruda

@@ -10,7 +10,10 @@ namespace ziruda {
 constexpr int window_size = 32767;      // bytes of the document window
 constexpr int window_step = 16384;      // bytes the window moves by
 constexpr int line_table_size = 16384;  // entries of line_starts
-constexpr int page_rows = 23;           // the lines of a page: the end markers of the table
+// The page the window is shown on: 23 rows (screen rows 2 to 24), as many end markers in the
+// table; its last row lies 22 rows below its top.
+constexpr int page_rows = 23;
+constexpr int rows_below_top = page_rows - 1;
 
 // The last entry a line start may take: the 23 end markers after it fill the table.
 constexpr int last_line_entry = line_table_size - page_rows;  // 16361

@@ -1,8 +1,10 @@
 #include "program/cause_lines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/errors.h"
+#include "console/screen.h"
 #include "program/quote.h"
 
 namespace ziruda {
@@ -30,6 +32,33 @@ std::string system_words(int error) {
   return error != 0 ? std::strerror(error) : "the system gave no reason";
 }
 
+// "one row", "3 columns".
+std::string count_of(int n, const char* noun) {
+  return (n == 1 ? std::string("one") : std::to_string(n)) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// The size found and the one needed; what is missing where only rows or only columns are.
+std::string too_small_line(const DisplayCause& cause) {
+  const int rows_short = std::max(0, screen_rows - cause.rows);
+  const int columns_short = std::max(0, screen_columns - cause.columns);
+  std::string line = "ziruda: this terminal is " + std::to_string(cause.columns) + " x " +
+                     std::to_string(cause.rows);
+  if (columns_short == 0) {
+    const std::string rows = count_of(rows_short, "row");
+    line += ", " + rows + " short of the 80 x 25 the viewer needs (make the window " + rows +
+            " taller)";
+  } else if (rows_short == 0) {
+    const std::string columns = count_of(columns_short, "column");
+    line += ", " + columns + " short of the 80 x 25 the viewer needs (make the window " + columns +
+            " wider)";
+  } else {
+    line += "; the viewer needs at least 80 x 25 (make the window larger)";
+  }
+  if (cause.tmux && rows_short > 0)
+    line += "; inside tmux the status line takes a row: tmux set status off, or a larger window";
+  return line;
+}
+
 // What an error number means, in words.
 std::string error_meaning(int number) {
   switch (number) {
@@ -52,9 +81,12 @@ std::string display_cause_line(const DisplayCause& cause) {
   const std::string in_a_terminal = "; start it in a terminal (over ssh: ssh -t)";
   switch (cause.problem) {
     case DisplayProblem::input_not_terminal:
-      return "ziruda: standard input is not a terminal" + in_a_terminal;
+      return "ziruda: standard input is not a terminal; the viewer reads its keys from the "
+             "terminal, and shows its manual or a file named with --preview FILE, not standard "
+             "input";
     case DisplayProblem::output_not_terminal:
-      return "ziruda: standard output is not a terminal" + in_a_terminal;
+      return "ziruda: standard output is not a terminal; the viewer draws its screen there: "
+             "start it with its output on the terminal, not in a file or a pipe";
     case DisplayProblem::neither_terminal:
       return "ziruda: standard input and output are not terminals" + in_a_terminal;
     case DisplayProblem::no_controlling_terminal:
@@ -67,9 +99,7 @@ std::string display_cause_line(const DisplayCause& cause) {
       return "ziruda: TERM is dumb, a terminal that cannot place the cursor; the viewer needs "
              "another";
     case DisplayProblem::too_small:
-      return "ziruda: this terminal is " + std::to_string(cause.columns) + "x" +
-             std::to_string(cause.rows) +
-             "; the viewer needs at least 80 columns and 25 rows (make the window larger)";
+      return too_small_line(cause);
     case DisplayProblem::none:
       break;
   }

@@ -21,11 +21,12 @@ struct DocumentFacts {
   bool utf8 = true;           // the terminal takes UTF-8 (for the quoting of names)
 };
 
-// A document that cannot be shown (status 99 or 97).
+// A document that cannot be shown (status document_missing or document_altered).
 std::string document_cause_line(const DocumentFacts& facts);
 
-// A raised error that ended the program (status 70 or 71): what it means, where it was raised
-// (the number and location too unless `numbers_shown` by the line before), what to do.
+// A raised error that ended the program (status internal_error or drive_not_ready): what it
+// means, where it was raised (the number and location too unless `numbers_shown` by the line
+// before), what to do.
 std::string error_cause_line(int error_number, uint32_t error_location, bool numbers_shown);
 
 }  // namespace ziruda

@@ -57,7 +57,7 @@ Display check_display_mode(Console& con, int mode) {
   print_centred(con, 11, refusal_message(outcome.kind));
   con.position_cursor(24, 1);
   use_colours(con, colours::screen);
-  con.end(exit_status::refused_display);
+  con.end(ExitStatus::refused_display);
 }
 
 }  // namespace ziruda

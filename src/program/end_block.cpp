@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "console/terminal_profile.h"
 #include "document/verify.h"
 #include "program/quote.h"
 #include "reporting/error_handler.h"
@@ -30,18 +29,18 @@ std::string current_folder() {
 
 std::vector<std::string> end_block(const EndFacts& f) {
   switch (f.status) {
-    case exit_status::refused_display:
+    case ExitStatus::refused_display:
       return {display_cause_line(f.display)};
-    case 99:
-    case 97:
+    case ExitStatus::document_missing:
+    case ExitStatus::document_altered:
       return {"ziruda: " + std::string(fatal_message(f.status)), document_cause_line(f.document)};
-    case error_no::drive_not_ready: {
+    case ExitStatus::drive_not_ready: {
       std::vector<std::string> lines = {"ziruda: " + std::string(fatal_message(f.status))};
       if (f.error)
         lines.push_back(error_cause_line(f.error->error_number, f.error->error_location, false));
       return lines;
     }
-    case exit_status::internal_error:
+    case ExitStatus::internal_error:
       if (!f.error) return {};  // the terminal went away: nothing to tell it
       return {"ziruda: " + trimmed(error_data_line(f.error->error_number, f.error->error_location)),
               error_cause_line(f.error->error_number, f.error->error_location, true)};
@@ -50,17 +49,17 @@ std::vector<std::string> end_block(const EndFacts& f) {
   }
 }
 
-std::vector<std::string> end_block_of(EndFacts facts, const Options& options) {
+std::vector<std::string> end_block_of(EndFacts facts, const Options& options, bool utf8) {
   facts.document.preview = options.preview.has_value();
   facts.document.folder = current_folder();
   facts.document.expected_size = expected_document_size;
-  facts.document.utf8 = speaks_utf8(read_terminal_environment());
+  facts.document.utf8 = utf8;
   return end_block(facts);
 }
 
-void write_end_block(const EndFacts& facts, const Options& options) {
+void write_end_block(const EndFacts& facts, const Options& options, bool utf8) {
   std::string text;
-  for (const std::string& line : end_block_of(facts, options)) text += line + "\n";
+  for (const std::string& line : end_block_of(facts, options, utf8)) text += line + "\n";
   if (text.empty()) return;
   // A standard error that nobody reads any more must not turn the status into a signal.
   struct sigaction ignore {};

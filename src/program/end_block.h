@@ -15,7 +15,7 @@
 namespace ziruda {
 
 struct EndFacts {
-  int status = 0;
+  ExitStatus status = ExitStatus::ok;
   DisplayCause display;
   DocumentFacts document;
   std::optional<RaisedError> error;  // the error whose report or fatal exit ended the program
@@ -25,9 +25,10 @@ struct EndFacts {
 std::vector<std::string> end_block(const EndFacts& facts);
 
 // The facts of the run that the block needs besides those the program reported on its way
-// (the current folder, the locale, the accepted size, --preview), then the block.
-std::vector<std::string> end_block_of(EndFacts facts, const Options& options);
+// (the current folder, the accepted size, --preview, whether the terminal takes UTF-8 as the
+// locale says), then the block.
+std::vector<std::string> end_block_of(EndFacts facts, const Options& options, bool utf8);
 // Writes it on standard error.
-void write_end_block(const EndFacts& facts, const Options& options);
+void write_end_block(const EndFacts& facts, const Options& options, bool utf8);
 
 }  // namespace ziruda

@@ -83,10 +83,10 @@ std::string manual_beside(std::string_view program, std::string_view manual_from
   return manual + "ZIRUDA.TXT";
 }
 
+// As the system names it, without the ".." of the way from the program's folder.
 std::string installed_manual() {
   const std::string manual = manual_beside(program_file(), ZIRUDA_MANUAL_FROM_BIN);
-  struct stat info {};
-  return !manual.empty() && ::stat(manual.c_str(), &info) == 0 ? manual : "";
+  return manual.empty() ? "" : real_path(manual);
 }
 
 }  // namespace ziruda

@@ -23,8 +23,8 @@ std::vector<std::string> program_candidates(std::string_view argv0, std::string_
 // folder.
 std::string manual_beside(std::string_view program, std::string_view manual_from_bin);
 
-// The installed manual of the running program, or "" when there is none (as in the build
-// tree, where no manual lies beside the program).
+// The installed manual of the running program, its path normalised (no "..", links resolved),
+// or "" when there is none (as in the build tree, where no manual lies beside the program).
 std::string installed_manual();
 
 }  // namespace ziruda

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "base/errors.h"
-#include "console/terminal_profile.h"
 #include "program/manual_location.h"
 #include "program/quote.h"
 
@@ -61,6 +60,11 @@ Options parse_options(const std::vector<std::string>& arguments, bool utf8) {
       options_end = true;
       continue;
     }
+    if (arg == "-h" || arg == "-V") {
+      Options answer;
+      answer.action = arg == "-h" ? Options::Action::help : Options::Action::version;
+      return answer;
+    }
     if (!arg.starts_with("--")) return usage_error("unknown option " + shown(arg, utf8));
     const std::size_t equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(2, equals - 2);
@@ -88,10 +92,10 @@ Options parse_options(const std::vector<std::string>& arguments, bool utf8) {
   return o;
 }
 
-Options parse_options(int argc, const char* const* argv) {
+Options parse_options(int argc, const char* const* argv, bool utf8) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  return parse_options(arguments, speaks_utf8(read_terminal_environment()));
+  return parse_options(arguments, utf8);
 }
 
 std::string usage_error_text(const std::string& error) {
@@ -101,17 +105,42 @@ std::string usage_error_text(const std::string& error) {
          "Try 'ziruda --help' for more information.\n";
 }
 
-std::string help_text(const std::string& manual) {
+namespace {
+
+// What --help says of each exit status, in the order of their numbers.
+struct StatusHelp {
+  ExitStatus status;
+  std::string_view text;
+};
+constexpr StatusHelp status_help[] = {
+    {ExitStatus::ok, "left with Esc"},
+    {ExitStatus::refused_display, "the terminal cannot show the viewer"},
+    {ExitStatus::usage, "an option or argument the viewer does not take"},
+    {ExitStatus::internal_error, "an internal error (the error report), or the terminal went away"},
+    {ExitStatus::drive_not_ready, "the document's medium went away while it was read"},
+    {ExitStatus::document_altered,
+     "the document is not the manual this viewer was built for, or cannot be\n"
+     "       opened (with --preview: FILE cannot be shown)"},
+    {ExitStatus::document_missing,
+     "no ZIRUDA.TXT in the current directory and no installed manual (with\n"
+     "       --preview: no FILE)"},
+    {ExitStatus::interrupted, "stopped with Ctrl+C"},
+};
+
+}  // namespace
+
+std::string help_text(const std::string& manual, bool utf8) {
   std::string text =
       "Usage: ziruda [--preview FILE]\n"
-      "Show the manual, the file ZIRUDA.TXT in the current directory, on an 80x25\n"
-      "screen of the terminal.\n"
+      "Show the manual ZIRUDA.TXT on an 80x25 screen of the terminal: the ZIRUDA.TXT\n"
+      "of the current directory when there is one, otherwise the manual installed\n"
+      "with the program.\n"
       "\n"
-      "  --preview FILE  show FILE instead, whatever its size (up to 2 GiB): for\n"
-      "                  authors, the same viewer without the check of the manual's\n"
-      "                  size; the status line names FILE\n"
-      "  --help          show this help and exit\n"
-      "  --version       show the version and exit\n"
+      "      --preview FILE  show FILE instead, whatever its size (up to 2 GiB): for\n"
+      "                      authors, the same viewer without the check of the\n"
+      "                      manual's size; the status line names FILE\n"
+      "  -h, --help          show this help and exit\n"
+      "  -V, --version       show the version and exit\n"
       "\n"
       "Keys: Home, End, PgUp, PgDn, Up and Down move the page; Left and Right scroll\n"
       "one column, Ctrl+Left and Ctrl+Right ten; Esc leaves.\n"
@@ -119,28 +148,23 @@ std::string help_text(const std::string& manual) {
       "\n";
   if (manual.empty()) {
     text +=
-        "The manual is installed beside the program, as bin/ZIRUDA.TXT under the\n"
-        "installation prefix; in the source tree it is doc/ZIRUDA.TXT.\n";
+        "No manual is installed with this program (as in a build tree): it shows the\n"
+        "ZIRUDA.TXT of the current directory only.\n";
   } else {
-    const bool utf8 = speaks_utf8(read_terminal_environment());
-    const std::string folder = manual.substr(0, manual.find_last_of('/'));
-    text += "The manual is installed beside the program: " + quoted(manual, utf8) +
+    text += "The manual is installed as\n  " + quoted(manual, utf8) +
             "\n"
-            "Read it with:  cd " +
-            quoted(folder.empty() ? "/" : folder, utf8) + " && ./ziruda\n";
+            "To read it, type this in any directory without a ZIRUDA.TXT of its own:\n"
+            "  ziruda\n";
   }
   text +=
       "\n"
-      "Exit status:\n"
-      "  0    left with Esc\n"
-      "  1    the terminal cannot show the viewer\n"
-      "  2    an option or argument the viewer does not take\n"
-      "  70   an internal error (the error report), or the terminal went away\n"
-      "  71   the document's medium went away while it was read\n"
-      "  97   the document is not the manual this viewer was built for, or cannot be\n"
-      "       opened (with --preview: FILE cannot be shown)\n"
-      "  99   no ZIRUDA.TXT in the current directory (with --preview: no FILE)\n"
-      "  130  stopped with Ctrl+C\n"
+      "Exit status:\n";
+  for (const StatusHelp& line : status_help) {
+    std::string number = std::to_string(shell_status(line.status));
+    number.resize(5, ' ');
+    text += "  " + number + std::string(line.text) + "\n";
+  }
+  text +=
       "When the viewer refuses the terminal or cannot show the document, a line on\n"
       "standard error says why.\n";
   return text;
@@ -153,16 +177,16 @@ std::string version_text() {
          std::to_string(ZIRUDA_EXPECTED_DOCUMENT_SIZE) + " bytes.\n";
 }
 
-std::optional<Answer> answer_without_viewer(const Options& options) {
+std::optional<Answer> answer_without_viewer(const Options& options, bool utf8) {
   switch (options.action) {
     case Options::Action::view:
       return std::nullopt;
     case Options::Action::help:
-      return Answer{exit_status::ok, help_text(installed_manual()), ""};
+      return Answer{ExitStatus::ok, help_text(installed_manual(), utf8), ""};
     case Options::Action::version:
-      return Answer{exit_status::ok, version_text(), ""};
+      return Answer{ExitStatus::ok, version_text(), ""};
     case Options::Action::usage_error:
-      return Answer{exit_status::usage, "", usage_error_text(options.error)};
+      return Answer{ExitStatus::usage, "", usage_error_text(options.error)};
   }
   return std::nullopt;
 }

@@ -1,6 +1,9 @@
 #include "program/preview.h"
 
+#include "base/errors.h"
 #include "console/cp437.h"
+#include "document/document_file.h"
+#include "program/cause_lines.h"
 
 namespace ziruda {
 
@@ -23,6 +26,19 @@ std::string preview_status_name(std::string_view path) {
     name += byte < 0 ? '?' : static_cast<char>(byte);
   }
   return name;
+}
+
+std::optional<Answer> refuse_preview(const Options& options, bool utf8) {
+  if (!options.preview) return std::nullopt;
+  const OpenOutcome opened = DocumentFile::open(*options.preview, /*any_case=*/false);
+  if (opened.file) return std::nullopt;  // closed here; the viewer opens it again
+  DocumentFacts facts;
+  facts.preview = true;
+  facts.open = opened;
+  facts.utf8 = utf8;
+  const ExitStatus status = opened.failure == OpenFailure::not_found ? ExitStatus::document_missing
+                                                                     : ExitStatus::document_altered;
+  return Answer{status, "", document_cause_line(facts) + "\n"};
 }
 
 }  // namespace ziruda

@@ -25,8 +25,8 @@ namespace {
 // The name as the file system and the status line take it: with its closing byte 0.
 constexpr std::string_view terminated_name{document_name, sizeof document_name};
 
-constexpr int exit_code_of(Verdict verdict) {
-  return verdict == Verdict::missing ? 99 : 97;
+constexpr ExitStatus exit_code_of(Verdict verdict) {
+  return verdict == Verdict::missing ? ExitStatus::document_missing : ExitStatus::document_altered;
 }
 
 // What start-up found on its way, for the end to tell.
@@ -77,7 +77,7 @@ OpenOutcome open_document(const Options& options, Verdict& verdict) {
   const auto window = std::make_unique<Window>(*file);
   const auto viewer = std::make_unique<Viewer>(console, *window, display.colour_scheme, set, name);
   viewer->draw_frame();
-  viewer->run(Step::read_window);
+  viewer->run(step::ReadWindow{});
 }
 
 }  // namespace
@@ -113,14 +113,14 @@ EndFacts run_to_end(Device& device, const Options& options) {
     facts.status = end.status;
     facts.error = end.error;
   } catch (const TerminalGone&) {
-    facts.status = exit_status::internal_error;
+    facts.status = ExitStatus::internal_error;
   }
   facts.display = noted.display;
   facts.document.open = noted.open;
   return facts;
 }
 
-int run_program(Device& device, const Options& options) {
+ExitStatus run_program(Device& device, const Options& options) {
   return run_to_end(device, options).status;
 }
 

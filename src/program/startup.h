@@ -19,6 +19,6 @@ const AttributeSet& attribute_set_of(const Display& display);
 // error once the terminal is given back.
 EndFacts run_to_end(Device& device, const Options& options);
 // The same; the exit status alone.
-int run_program(Device& device, const Options& options = {});
+ExitStatus run_program(Device& device, const Options& options = {});
 
 }  // namespace ziruda

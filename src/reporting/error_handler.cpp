@@ -69,7 +69,7 @@ std::string signed_number(int64_t value) {
 
   use_colours(con, colours::screen);
   con.position_cursor(24, 1);
-  con.end(exit_status::internal_error, error);
+  con.end(ExitStatus::internal_error, error);
 }
 
 }  // namespace
@@ -92,8 +92,6 @@ RaisedError raised_error_of(const std::exception& failure, const Site& site) {
   return RaisedError{number, location_of(site)};
 }
 
-// The handler selects no drive before it looks at the error: this system has no current drive
-// to choose, and the user's current directory is left as it was.
 void unexpected_error_handler(Console& con, ColourScheme colour_scheme, const RaisedError& first) {
   RaisedError error = first;
   int fatal_exits = 0;
@@ -102,7 +100,7 @@ void unexpected_error_handler(Console& con, ColourScheme colour_scheme, const Ra
     // The error is dealt with: fatal_exit runs under the normal handling, and an error raised
     // there comes back here as a new one.
     try {
-      fatal_exit(con, colour_scheme, error_no::drive_not_ready, error);
+      fatal_exit(con, colour_scheme, ExitStatus::drive_not_ready, error);
     } catch (const RaisedError& again) {
       error = again;
     } catch (const std::exception& failure) {

@@ -8,9 +8,10 @@
 
 namespace ziruda {
 
-// Receives every error raised from start-up step 2 on. Error 71 ends through fatal_exit; every
-// other error ends with the error report. Never returns, and lets nothing but the end of the
-// program (and a terminal that went away) out.
+// Receives every error raised once the screen is cleared at start-up (an error of that first
+// clearing gets the console's short report). Error 71 ends through fatal_exit with status
+// drive_not_ready; every other error ends with the error report. Never returns, and lets nothing
+// but the end of the program (and a terminal that went away) out.
 [[noreturn]] void unexpected_error_handler(Console& console, ColourScheme colour_scheme,
                                            const RaisedError& error);
 

@@ -11,18 +11,19 @@ namespace ziruda {
 namespace {
 
 struct FatalReason {
-  int exit_code;
+  ExitStatus exit_code;
   std::string_view message;
-  bool drive_tones;  // the two extra tones of a drive that is not ready
+  bool drive_tones;  // the two extra tones of drive_not_ready
 };
 
 constexpr FatalReason fatal_reasons[] = {
-    {99, "The file ZIRUDA.TXT is not in the current DOS Directory.", false},
-    {97, "The file ZIRUDA.TXT has been tampered with!", false},
-    {71, "There is no diskette in the specified Drive!", true},
+    {ExitStatus::document_missing, "The file ZIRUDA.TXT is not in the current DOS Directory.",
+     false},
+    {ExitStatus::document_altered, "The file ZIRUDA.TXT has been tampered with!", false},
+    {ExitStatus::drive_not_ready, "There is no diskette in the specified Drive!", true},
 };
 
-const FatalReason& fatal_reason(int exit_code, const Site& site) {
+const FatalReason& fatal_reason(ExitStatus exit_code, const Site& site) {
   for (const FatalReason& reason : fatal_reasons)
     if (reason.exit_code == exit_code) return reason;
   raise_error(error_no::index_out_of_bounds, site);
@@ -50,8 +51,8 @@ void draw_box(Console& con, const Box& box) {
   con.print(box_line(box_bottom_left, box_horizontal, box_bottom_right, box.width));
 }
 
-// The message of exit_code on row 11, in the colour fatal_exit has set; a drive that is not
-// ready adds its two tones first.
+// The message of exit_code on row 11, in the colour fatal_exit has set; drive_not_ready adds its
+// two tones first.
 void show_fatal_message(Console& con, const FatalReason& reason) {
   if (reason.drive_tones) {
     con.sound(650, 6);
@@ -62,11 +63,11 @@ void show_fatal_message(Console& con, const FatalReason& reason) {
 
 }  // namespace
 
-std::string_view fatal_message(int exit_code, const Site& site) {
+std::string_view fatal_message(ExitStatus exit_code, const Site& site) {
   return fatal_reason(exit_code, site).message;
 }
 
-void fatal_exit(Console& con, ColourScheme colour_scheme, int exit_code,
+void fatal_exit(Console& con, ColourScheme colour_scheme, ExitStatus exit_code,
                 const std::optional<RaisedError>& error) {
   // An unknown code is a fault of the caller: it goes to the error handler before anything is
   // drawn.
@@ -93,8 +94,8 @@ void fatal_exit(Console& con, ColourScheme colour_scheme, int exit_code,
 
   use_colours(con, colours::screen);
   con.clear_screen();
-  // The status tells the calling shell why the program ended (99, 97 or 71). The end waits for
-  // the tones still queued.
+  // The status tells the calling shell why the program ended. The end waits for the tones still
+  // queued.
   con.end(reason.exit_code, error);
 }
 

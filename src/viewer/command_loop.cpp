@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "base/checked_int.h"
-#include "console/keys.h"
+#include "viewer/keys.h"
 #include "viewer/viewer.h"
 
 namespace ziruda {
@@ -40,6 +40,7 @@ constexpr Move move_of(Command command) {
       return {0, 10};
     case Command::home:
     case Command::end:
+    case Command::leave:
       break;
   }
   return {};
@@ -51,42 +52,33 @@ void Viewer::leave() {
   window.file().close();
   use_colours(console, colours::screen);
   console.clear_screen();
-  console.end(exit_status::ok);
+  console.end(ExitStatus::ok);
 }
 
+// Home and End have column_offset at 0. With the line they ask for in the window, they move
+// the top within it; otherwise the window is placed anew and read_window finds the line.
 Step Viewer::go_home() {
-  if (window.window_at_start) {
-    reposition_mode = Reposition::keep;
-    requested_index = 1;
-    return Step::move_top_to;
-  }
+  if (window.window_at_start()) return step::MoveTopTo{1};
   window.place_at_start();
-  top_line_number = 1;
-  return Step::read_window;
+  position_.top_line_number = 1;
+  return step::ReadWindow{Reposition::start};
 }
 
 Step Viewer::go_end() {
-  if (window.window_at_end) {
-    reposition_mode = Reposition::keep;
-    requested_index = to_i16(window.last_page_top());
-    return Step::move_top_to;
-  }
-  if (!window.lines_counted) window.count_lines();
+  if (window.window_at_end()) return step::MoveTopTo{to_i16(window.last_page_top())};
+  if (!window.lines_counted()) window.count_lines();
   window.place_at_end();
-  return Step::read_window;
+  return step::ReadWindow{Reposition::end};
 }
 
 Step Viewer::command_loop() {
   // Keys typed while the page was drawn are lost: a held key queues one command per drawing.
   while (console.key_waiting()) console.read_key();
-  reposition_mode = Reposition::keep;
   Command command;
   for (;;) {
     console.wait_key();
-    const KeyText key_text = console.read_key();
-    if (key_text.size() == 1 && key_text[0] == esc_character) leave();
-    if (key_text.size() == 2 && key_text[0] == '\0') {
-      if (const auto found = command_of_scan_code(static_cast<unsigned char>(key_text[1]))) {
+    if (const std::optional<Key> key_text = console.read_key()) {
+      if (const std::optional<Command> found = command_of(*key_text)) {
         command = *found;
         break;
       }
@@ -95,26 +87,25 @@ Step Viewer::command_loop() {
     // the page is not drawn again.
     console.sound_if_soon(refusal_hz, refusal_ticks);
   }
-  key_time = clock();
+  if (command == Command::leave) leave();
+  key_time_ = clock_();
 
   switch (command) {
     case Command::home:
-      reposition_mode = Reposition::start;
-      column_offset = 0;
+      position_.column_offset = 0;
       return go_home();
     case Command::end:
-      reposition_mode = Reposition::end;
-      column_offset = 0;
+      position_.column_offset = 0;
       return go_end();
     default:
       break;
   }
   const Move move = move_of(command);
-  requested_index = to_i16(top_index + move.lines);
+  const int16_t requested_index = to_i16(position_.top_index + move.lines);
   // Bounded in int, so that 32767 + 10 never reaches a 16-bit variable.
-  column_offset =
-      static_cast<int16_t>(std::clamp(column_offset + move.columns, 0, max_column_offset));
-  return Step::move_top_to;
+  position_.column_offset = static_cast<int16_t>(
+      std::clamp(position_.column_offset + move.columns, 0, max_column_offset));
+  return step::MoveTopTo{requested_index};
 }
 
 }  // namespace ziruda

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "console/cursor.h"
-#include "console/keys.h"
+#include "viewer/keys.h"
 #include "viewer/viewer.h"
 
 namespace ziruda {
@@ -17,11 +17,11 @@ constexpr std::string_view legend_start = " KEYS:  ";
 constexpr std::string_view legend_separator = ", ";
 constexpr std::string_view legend_end = " ";
 
-// The legend: every command key's name, then Esc, as the key table lists them.
+// The legend: every key's name, as the key table lists them, Esc last.
 constexpr std::size_t legend_length() {
   std::size_t n = legend_start.size();
   for (const CommandKey& key : command_keys) n += key.legend.size() + legend_separator.size();
-  return n + esc_legend.size() + legend_end.size();
+  return n - legend_separator.size() + legend_end.size();
 }
 static_assert(legend_length() == bar_width, "the legend fills the bar exactly");
 
@@ -33,10 +33,9 @@ constexpr std::array<char, bar_width> legend_text() {
   };
   append(legend_start);
   for (const CommandKey& key : command_keys) {
+    if (&key != &command_keys.front()) append(legend_separator);
     append(key.legend);
-    append(legend_separator);
   }
-  append(esc_legend);
   append(legend_end);
   return text;
 }
@@ -68,15 +67,15 @@ void status_text(std::string& bar_text, std::string_view document_name) {
 }
 
 void Viewer::draw_frame() {
-  status_text(bar_text, document_name);
-  set_bar_colours(console, colour_scheme);
+  status_text(bar_text_, document_name_);
+  set_bar_colours(console, colour_scheme_);
   console.position_cursor(1, 2);
-  console.print(bar_text);
+  console.print(bar_text_);
   console.position_cursor(1, line_label_column);
   console.print(line_label);
-  overwrite_bar_text(bar_text, key_legend());
+  overwrite_bar_text(bar_text_, key_legend());
   console.position_cursor(25, 2);
-  console.print(bar_text);
+  console.print(bar_text_);
 }
 
 namespace {
@@ -89,24 +88,24 @@ constexpr std::string_view work_text = "Working";
 }  // namespace
 
 void Viewer::show_work() {
-  if (work_shown || clock() - key_time < working_delay) return;
-  set_bar_colours(console, colour_scheme);
+  if (work_shown_ || clock_() - key_time_ < working_delay) return;
+  set_bar_colours(console, colour_scheme_);
   console.position_cursor(1, work_column);
   console.print(work_text);
   hide_cursor(console);
   console.show_now();
-  work_shown = true;
+  work_shown_ = true;
 }
 
 void Viewer::clear_work() {
-  if (!work_shown) return;
+  if (!work_shown_) return;
   // What the frame has there: blanks, or the end of a long document name.
   std::string frame_text;
-  status_text(frame_text, document_name);
-  set_bar_colours(console, colour_scheme);
+  status_text(frame_text, document_name_);
+  set_bar_colours(console, colour_scheme_);
   console.position_cursor(1, work_column);
   console.print(std::string_view(frame_text).substr(work_column - 2, work_text.size()));
-  work_shown = false;
+  work_shown_ = false;
 }
 
 }  // namespace ziruda

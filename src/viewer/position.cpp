@@ -25,7 +25,7 @@ void show_marker(Console& console, int row, int column, bool shown, char marker)
 
 // The widest number: "%" and the ten digits of 2 147 483 647.
 constexpr int widest_number = 11;
-constexpr int number_positions = 6;  // of the picture "######"
+constexpr int number_positions = 6;  // a number up to six digits, right-aligned in them
 // Where the label starts with the widest number after it.
 constexpr int leftmost_label_column = line_label_column - (widest_number - number_positions);
 
@@ -34,14 +34,14 @@ constexpr int leftmost_label_column = line_label_column - (widest_number - numbe
 // A number wider than its six positions still ends in column 78: it and its label move left
 // over the blanks of the bar, and the bar's own cells come back as it narrows again.
 void Viewer::show_line_number() {
-  const std::string number = Console::format_number(top_line_number);
+  const std::string number = Console::format_number(position_.top_line_number);
   const int widening = std::clamp(static_cast<int>(number.size()) - number_positions, 0,
                                   widest_number - number_positions);
   const int label_column = line_label_column - widening;
-  status_text(bar_text, document_name);
+  status_text(bar_text_, document_name_);
   std::string field =
-      bar_text.substr(static_cast<std::size_t>(leftmost_label_column - 2),
-                      static_cast<std::size_t>(label_column - leftmost_label_column));
+      bar_text_.substr(static_cast<std::size_t>(leftmost_label_column - 2),
+                       static_cast<std::size_t>(label_column - leftmost_label_column));
   field += line_label;
   field += ' ';
   field += number;
@@ -51,33 +51,34 @@ void Viewer::show_line_number() {
 
 Step Viewer::redraw_page() {
   hide_cursor(console);
-  render_page(window.window_buffer, window.line_starts, top_index, column_offset, attributes,
-              console.screen());
+  render_page(window.window_buffer(), window.line_starts(), position_.top_index,
+              position_.column_offset, attributes_, console.screen());
   clear_work();
   show_position();
   // The markers were printed through the cursor; park it again so that none shows while the
   // viewer waits for a key.
   hide_cursor(console);
-  return Step::command_loop;
+  return step::CommandLoop{};
 }
 
 void Viewer::show_position() {
   // Printed in the bar colours, which every show_position leaves set.
   show_line_number();
 
-  show_marker(console, 1, 1, column_offset > 0, cp437::left_arrow);
-  show_marker(console, 25, 1, top_line_number > 1, cp437::up_arrow);
+  show_marker(console, 1, 1, position_.column_offset > 0, cp437::left_arrow);
+  show_marker(console, 25, 1, position_.top_line_number > 1, cp437::up_arrow);
 
-  // Until the lines are counted only the window can tell: "?" at its last full page.
-  if (window.total_lines == 0) {
+  // Until the lines are counted only the window can tell: "?" at its last full page. Once they
+  // are, the count decides, also for a document without a line feed: never "?" again.
+  if (!window.lines_counted()) {
     show_marker(console, 25, 80, true,
-                window.last_page_top() > top_index ? cp437::down_arrow : '?');
+                window.last_page_top() > position_.top_index ? cp437::down_arrow : '?');
   } else {
-    const int64_t last_top = int64_t{window.last_line_form_feed} + window.total_lines - 22;
-    show_marker(console, 25, 80, last_top > top_line_number, cp437::down_arrow);
+    show_marker(console, 25, 80, window.last_page_top_number() > position_.top_line_number,
+                cp437::down_arrow);
   }
 
-  set_bar_colours(console, colour_scheme);
+  set_bar_colours(console, colour_scheme_);
 }
 
 }  // namespace ziruda

@@ -8,6 +8,10 @@
 
 namespace ziruda {
 
+// The page's rows on the screen, between the status line and the key legend: a move up or down
+// scrolls them together, which a terminal can do for them as one region.
+constexpr int first_page_row = 2, last_page_row = 24;
+
 // Draws the 23 lines from line table entry `top_index` on, scrolled `column_offset` columns to
 // the right, in the colours their control codes ask for.
 void render_page(const WindowBuffer& window_buffer, const LineTable& line_starts, int16_t top_index,

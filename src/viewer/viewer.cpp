@@ -1,6 +1,9 @@
 #include "viewer/viewer.h"
 
 #include <chrono>
+#include <type_traits>
+
+#include "viewer/frame.h"
 
 namespace ziruda {
 
@@ -16,11 +19,11 @@ Viewer::Viewer(Console& console, Window& window, ColourScheme colour_scheme,
                const AttributeSet& set, std::string_view document_name)
     : console(console),
       window(window),
-      colour_scheme(colour_scheme),
-      document_name(document_name),
-      bar_text(78, ' '),
-      clock(steady_seconds) {
-  attributes.load(set);
+      colour_scheme_(colour_scheme),
+      document_name_(document_name),
+      bar_text_(bar_width, ' '),
+      clock_(steady_seconds) {
+  attributes_.load(set);
   window.place_at_start();
   // A long read (the counting pass, a search across a long line) stops at its next piece for
   // Ctrl+C, and shows that the viewer works once it has taken a while.
@@ -35,19 +38,21 @@ Viewer::~Viewer() {
 }
 
 Step Viewer::take_step(Step step) {
-  switch (step) {
-    case Step::read_window:
-      return read_window();
-    case Step::move_window:
-      return move_window();
-    case Step::move_top_to:
-      return move_top_to();
-    case Step::redraw_page:
-      return redraw_page();
-    case Step::command_loop:
-      return command_loop();
-  }
-  return Step::command_loop;
+  return std::visit(
+      [this](const auto& taken) -> Step {
+        using Taken = std::decay_t<decltype(taken)>;
+        if constexpr (std::is_same_v<Taken, step::ReadWindow>)
+          return read_window(taken);
+        else if constexpr (std::is_same_v<Taken, step::MoveWindow>)
+          return move_window(taken);
+        else if constexpr (std::is_same_v<Taken, step::MoveTopTo>)
+          return move_top_to(taken);
+        else if constexpr (std::is_same_v<Taken, step::RedrawPage>)
+          return redraw_page();
+        else
+          return command_loop();
+      },
+      step);
 }
 
 void Viewer::run(Step first) {

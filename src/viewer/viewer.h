@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "console/colours.h"
 #include "console/console.h"
@@ -17,14 +19,54 @@
 
 namespace ziruda {
 
-enum class Step { read_window, move_window, move_top_to, redraw_page, command_loop };
-
 // How read_window chooses the top line.
 enum class Reposition : int16_t {
   keep = 0,   // the line at top_offset, moved by line_delta
   start = 1,  // the document's first line (Home)
   end = 2,    // the last full page (End)
 };
+
+// The page's position in the document: where the page stands between two commands.
+struct Position {
+  int16_t top_index = 1;        // the line table entry of the top line
+  int32_t top_line_number = 1;  // its number in the document
+  int32_t top_offset = 0;       // its file offset, kept across a window step
+  int16_t column_offset = 0;    // the sideways scroll, 0 to 32767
+  bool operator==(const Position&) const = default;
+};
+
+// The steps, each with what the step before hands it.
+namespace step {
+// Loads the window as placed and chooses the top line: by `reposition_mode`, and for keep the
+// line at top_offset moved by `line_delta`.
+struct ReadWindow {
+  Reposition reposition_mode = Reposition::keep;
+  int16_t line_delta = 0;
+  bool operator==(const ReadWindow&) const = default;
+};
+// One window step toward `move_direction`, for a command that asks for entry
+// `requested_index`, `line_delta` lines from the top line; top_line_number already counts them.
+struct MoveWindow {
+  int16_t requested_index = 0;
+  int16_t line_delta = 0;
+  Direction move_direction = Direction::back;
+  bool operator==(const MoveWindow&) const = default;
+};
+// Makes entry `requested_index` (which may lie outside the window) the top line.
+struct MoveTopTo {
+  int16_t requested_index = 0;
+  bool operator==(const MoveTopTo&) const = default;
+};
+struct RedrawPage {
+  bool operator==(const RedrawPage&) const = default;
+};
+struct CommandLoop {
+  bool operator==(const CommandLoop&) const = default;
+};
+}  // namespace step
+
+using Step = std::variant<step::ReadWindow, step::MoveWindow, step::MoveTopTo, step::RedrawPage,
+                          step::CommandLoop>;
 
 class Viewer {
  public:
@@ -41,14 +83,13 @@ class Viewer {
   [[noreturn]] void run(Step first);
 
   // The steps.
-  // Reads and indexes the window, chooses the top line by reposition_mode; continues with
-  // redraw_page.
-  Step read_window();
-  // Takes one window step toward move_direction; continues with read_window.
-  Step move_window();
-  // Makes requested_index the top line, moving the window when needed; continues with
+  // Reads and indexes the window, chooses the top line; continues with redraw_page.
+  Step read_window(const step::ReadWindow& read);
+  // Takes one window step; continues with read_window.
+  Step move_window(const step::MoveWindow& move);
+  // Makes the requested entry the top line, moving the window when needed; continues with
   // move_window or redraw_page.
-  Step move_top_to();
+  Step move_top_to(const step::MoveTopTo& move);
   // Hides the cursor, draws the page, shows the position; continues with command_loop.
   Step redraw_page();
   // Discards pending keys, waits for one command and carries it out: continues with
@@ -68,30 +109,23 @@ class Viewer {
   // Takes "Working" away again (drawing the page does).
   void clear_work();
 
+  const Position& position() const { return position_; }
+  // The page is shown from `position` by the next redraw_page; the viewer starts at the
+  // document's first line (tests place the page directly).
+  void set_position(const Position& position) { position_ = position; }
+
   Console& console;
   Window& window;
 
-  // The page's position in the document.
-  int16_t top_index = 1;        // the line table entry of the top line
-  int32_t top_line_number = 1;  // its number in the document
-  int32_t top_offset = 0;       // its file offset, kept across a window step
-  int16_t requested_index = 0;  // the entry a command asks for as the top line
-  int16_t line_delta = 0;       // how far the command moves the top line
-  Direction move_direction = Direction::back;
-  Reposition reposition_mode = Reposition::keep;
-  int16_t column_offset = 0;  // the sideways scroll, 0 to 32767
-
-  // How the page and the frame look.
-  ColourScheme colour_scheme;
-  PageAttributes attributes;
-  std::string document_name;  // as the status line shows it
-  std::string bar_text;       // the work text of the bars, 78 characters
-
-  // The clock the work indicator goes by, in seconds (tests give a virtual one).
-  std::function<double()> clock;
+  // The page's colours as the document's codes take them, and the name the status line shows.
+  const PageAttributes& attributes() const { return attributes_; }
+  std::string_view document_name() const { return document_name_; }
+  // The work text of the bars, 78 characters, kept in one storage from frame to frame.
+  const std::string& bar_text() const { return bar_text_; }
+  // The clock the work indicator goes by, in seconds: the system's steady clock unless a test
+  // gives a virtual one.
+  void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
   static constexpr double working_delay = 0.5;
-  double key_time = 0;      // when the command being carried out was read
-  bool work_shown = false;  // "Working" stands on the status line
 
  private:
   Step go_home();
@@ -100,13 +134,24 @@ class Viewer {
   Step move_to_line(int32_t start, int64_t number);
   Step jump_forward(int64_t number);
   Step jump_back(int64_t number);
-  bool top_follows_line_feed() const;
-  bool progress_blocked(const Window::Found& found) const;
-  // read_window with the top kept: the window loaded around the top line and the line asked
-  // for found in it (`found`), or, where a line longer than the window step is in the way, the
-  // step that moves to a line instead.
-  std::optional<Step> reread_at_top(Window::Found& found);
+  bool progress_blocked(const Window::Found& found, int16_t line_delta) const;
+  // read_window with the top kept: the window loaded around the top line and the line
+  // `line_delta` lines from it found (`found`), or, where a line longer than the window step is
+  // in the way, the step that moves to a line instead.
+  std::optional<Step> reread_at_top(Window::Found& found, int16_t line_delta);
   [[noreturn]] void leave();
+
+  Position position_;
+
+  // How the page and the frame look.
+  ColourScheme colour_scheme_;
+  PageAttributes attributes_;
+  std::string document_name_;  // as the status line shows it
+  std::string bar_text_;
+
+  std::function<double()> clock_;
+  double key_time_ = 0;      // when the command being carried out was read
+  bool work_shown_ = false;  // "Working" stands on the status line
 };
 
 }  // namespace ziruda

@@ -1,6 +1,9 @@
 // The layers of src/ depend one way, from the ground up: base; console and document, each on
 // base alone; viewer and reporting on those (reporting never on the viewer); the program's top
-// on everything. Every #include "..." of every source file is held to that order.
+// on everything. The terminal stands beside them behind the console's Device seam: it builds on
+// base and the console alone, and only the top (program/ and main.cpp) includes it, so that the
+// screens never see how a terminal is driven. Every #include "..." of every source file is held
+// to that order.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,10 +20,13 @@ namespace {
 const std::map<std::string, std::set<std::string>> allowed = {
     {"base", {"base"}},
     {"console", {"base", "console"}},
+    {"terminal", {"base", "console", "terminal"}},
     {"document", {"base", "document"}},
     {"viewer", {"base", "console", "document", "viewer"}},
     {"reporting", {"base", "console", "document", "reporting"}},
-    {"program", {"base", "console", "document", "viewer", "reporting", "program"}},
+    {"program", {"base", "console", "terminal", "document", "viewer", "reporting", "program"}},
+    // main.cpp stands above every layer.
+    {"main.cpp", {"base", "console", "terminal", "document", "viewer", "reporting", "program"}},
 };
 
 TEST(Layers, EveryIncludeRunsDownTheLayers) {
@@ -30,8 +36,6 @@ TEST(Layers, EveryIncludeRunsDownTheLayers) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
     if (!entry.is_regular_file()) continue;
     const std::filesystem::path relative = std::filesystem::relative(entry.path(), src);
-    // main.cpp stands above every layer.
-    if (relative == "main.cpp") continue;
     const std::string layer = relative.begin()->string();
     const auto rule = allowed.find(layer);
     ASSERT_NE(rule, allowed.end()) << relative << " lies in no layer";

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/scripted_device.h"
 #include "support/screen_text.h"
+#include "support/scripted_device.h"
 
 namespace ziruda {
 namespace {
@@ -49,7 +49,7 @@ TEST_F(ConsoleTest, OutOfRangeArgumentsRaiseFiveAtTheCallersLine) {
       ADD_FAILURE() << c.what << " raised nothing";
     } catch (const RaisedError& e) {
       EXPECT_EQ(e.error_number, 5) << c.what;
-      EXPECT_EQ(subsystem_of_location(e.error_location), 5u)
+      EXPECT_EQ(folder_of_location(e.error_location), 5u)
           << c.what;  // this file lies under .../console/
     }
   }
@@ -140,13 +140,13 @@ TEST(ConsoleFortyColumns, ATextThatFitsALineButNotItsRestStartsOnTheNextLine) {
 }
 
 TEST_F(ConsoleTest, KeysAreReadWithoutWaiting) {
-  EXPECT_EQ(con.read_key(), "");
+  EXPECT_EQ(con.read_key(), std::nullopt);
   EXPECT_FALSE(con.key_waiting());
-  device.type_ahead(key_text_of(Command::line_down));
+  device.type_ahead(extended_key(scan::down));
   EXPECT_TRUE(con.key_waiting());
   EXPECT_TRUE(con.key_waiting());  // a test leaves the key waiting
-  EXPECT_EQ(con.read_key(), key_text_of(Command::line_down));
-  EXPECT_EQ(con.read_key(), "");
+  EXPECT_EQ(con.read_key(), extended_key(scan::down));
+  EXPECT_EQ(con.read_key(), std::nullopt);
 }
 
 TEST_F(ConsoleTest, TonesQueueAndTheEndWaitsForThem) {
@@ -157,9 +157,9 @@ TEST_F(ConsoleTest, TonesQueueAndTheEndWaitsForThem) {
   EXPECT_DOUBLE_EQ(device.tones()[0].ticks, 4.5);
   EXPECT_DOUBLE_EQ(device.tones()[1].start, 4.5);
   try {
-    con.end(0);
+    con.end(ExitStatus::ok);
   } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.status, ExitStatus::ok);
   }
   EXPECT_TRUE(device.finished());
   EXPECT_DOUBLE_EQ(device.finished_at(), 10.5);
@@ -188,14 +188,14 @@ TEST_F(ConsoleTest, ATonePlayingOnTooLongLeavesOutOnlyTheTonesThatMayBeLeftOut) 
 TEST_F(ConsoleTest, BreakDuringTheEndsWaitEndsAtOnce) {
   con.sound(40, 100);
   device.break_at_tick(3);
-  int status = -1;
+  std::optional<ExitStatus> status;
   try {
-    con.end(0);
+    con.end(ExitStatus::ok);
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
-  EXPECT_EQ(status, 130);
-  EXPECT_EQ(device.finished_status(), 130);
+  EXPECT_EQ(status, ExitStatus::interrupted);
+  EXPECT_EQ(device.finished_status(), ExitStatus::interrupted);
   EXPECT_DOUBLE_EQ(device.finished_at(), 3);
 }
 
@@ -204,7 +204,7 @@ TEST_F(ConsoleTest, BreakDuringTheEndsWaitEndsAtOnce) {
 TEST_F(ConsoleTest, CheckBreakEndsLongWorkAtTheNextPiece) {
   con.print("x");
   int pieces = 0;
-  int status = -1;
+  std::optional<ExitStatus> status;
   try {
     for (; pieces < 1000; ++pieces) {
       con.check_break();
@@ -213,9 +213,9 @@ TEST_F(ConsoleTest, CheckBreakEndsLongWorkAtTheNextPiece) {
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
-  EXPECT_EQ(status, 130);
+  EXPECT_EQ(status, ExitStatus::interrupted);
   EXPECT_EQ(pieces, 41);
-  EXPECT_EQ(device.finished_status(), 130);
+  EXPECT_EQ(device.finished_status(), ExitStatus::interrupted);
   EXPECT_EQ(device.shown().cell(1, 1).character, 'x') << "the screen left as it is";
   ScriptedDevice quiet;
   Console other(quiet);
@@ -231,10 +231,10 @@ TEST_F(ConsoleTest, BreakStopsAtTheNextOutputWithoutWaitingForTones) {
     con.print("x");
     ADD_FAILURE() << "print went on after the break";
   } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, 130);
+    EXPECT_EQ(end.status, ExitStatus::interrupted);
   }
   EXPECT_EQ(screen.cell(1, 1).character, ' ');
-  EXPECT_EQ(device.finished_status(), 130);
+  EXPECT_EQ(device.finished_status(), ExitStatus::interrupted);
   EXPECT_DOUBLE_EQ(device.finished_at(), 0);
 }
 
@@ -257,7 +257,7 @@ TEST_F(ConsoleTest, ShortReportOnANewLineInLightGreyOnBlack) {
   try {
     con.short_report(RaisedError{6, 0x20010});
   } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, 70);
+    EXPECT_EQ(end.status, ExitStatus::internal_error);
   }
   EXPECT_EQ(row_bytes(screen, 24, 1, 17), "Error 6 at 131088");
   EXPECT_EQ(screen.cell(24, 1).attribute, 0x07);

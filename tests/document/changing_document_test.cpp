@@ -11,6 +11,7 @@
 
 #include "e2e/reliability_model.h"
 #include "support/temp_dir.h"
+#include "viewer/keys.h"
 
 namespace ziruda {
 namespace {
@@ -43,12 +44,12 @@ int highest_line_shown(const Screen& screen, const std::string& word = "Line ") 
 }
 
 // Down through the whole document, End, back up, Home, End.
-std::vector<KeyText> page_through() {
-  std::vector<KeyText> keys(230, key_text_of(Command::page_down));
-  keys.push_back(key_text_of(Command::end));
-  keys.insert(keys.end(), 230, key_text_of(Command::page_up));
-  keys.push_back(key_text_of(Command::home));
-  keys.push_back(key_text_of(Command::end));
+std::vector<Key> page_through() {
+  std::vector<Key> keys(230, key_of(Command::page_down));
+  keys.push_back(key_of(Command::end));
+  keys.insert(keys.end(), 230, key_of(Command::page_up));
+  keys.push_back(key_of(Command::home));
+  keys.push_back(key_of(Command::end));
   keys.push_back(esc_key);
   return keys;
 }
@@ -82,10 +83,10 @@ TEST_P(ShortenedDocument, ReadErrorInsteadOfStaleBytes) {
       DocumentModel(doc), page_through(), [&](long key, const Viewer& s, const Screen& screen) {
         if (key == 1) {
           ASSERT_EQ(truncate(path.c_str(), new_size), 0);
-          reads_before = s.window.document_reads;
+          reads_before = s.window.document_reads();
         }
         // Once the file has been read again, no line beyond its new end may show.
-        if (key > 1 && s.window.document_reads > reads_before &&
+        if (key > 1 && s.window.document_reads() > reads_before &&
             highest_line_shown(screen) > lines_left && stale.empty())
           stale = "line " + std::to_string(highest_line_shown(screen)) + " shown after key " +
                   std::to_string(key);

@@ -168,7 +168,7 @@ TEST_F(FileRoutines, EachFailureToOpenNamesItsCause) {
       EXPECT_EQ(o.outcome.matches, (std::vector<std::string>{"Ziruda.Txt", "ziruda.txt"}));
     }
     if (c.failure == OpenFailure::not_a_file) {
-      EXPECT_EQ(o.outcome.kind, "a named pipe");
+      EXPECT_EQ(o.outcome.kind, "a FIFO");
     }
     EXPECT_EQ(o.outcome.link, std::string(c.what) == "a dangling link" ? "gone" : "");
     if (c.failure == OpenFailure::too_large) {
@@ -276,7 +276,7 @@ TEST_F(FileRoutines, AFileThatBecameShorterRaises62) {
       ADD_FAILURE() << "no error";
     } catch (const RaisedError& e) {
       EXPECT_EQ(e.error_number, 62);
-      EXPECT_EQ(subsystem_of_location(e.error_location), 2u);
+      EXPECT_EQ(folder_of_location(e.error_location), 2u);
     }
   };
   expect_62([&] { o.file().read(20000, buffer.data(), 20000); });

@@ -109,23 +109,23 @@ class LongLineWalk {
 
   Viewer& s() { return viewer_.viewer(); }
   const LineEnds& truth() const { return truth_; }
-  int64_t number() { return s().top_line_number; }
+  int64_t number() { return s().position().top_line_number; }
 
   // Presses `key`; the bytes it read.
-  int64_t press(const KeyText& key, const std::string& where) {
-    const int64_t before = s().window.bytes_read;
+  int64_t press(Key key, const std::string& where) {
+    const int64_t before = s().window.bytes_read();
     viewer_.press(key);
     check_top(where);
-    return s().window.bytes_read - before;
+    return s().window.bytes_read() - before;
   }
 
   // The top line is a line start and its number is the file's.
   void check_top(const std::string& where) {
-    const int64_t top = int64_t{s().window.window_start} + s().window.line_starts.at(s().top_index);
+    const int64_t top = s().window.offset_of(s().position().top_index);
     EXPECT_TRUE(truth_.line_start(top)) << where << ": top at offset " << top;
-    EXPECT_EQ(s().top_line_number, truth_.number_at(top)) << where;
-    if (s().window.lines_counted) {
-      EXPECT_EQ(s().window.total_lines, truth_.total()) << where;
+    EXPECT_EQ(s().position().top_line_number, truth_.number_at(top)) << where;
+    if (s().window.lines_counted()) {
+      EXPECT_EQ(s().window.total_lines(), truth_.total()) << where;
     }
   }
 
@@ -137,7 +137,7 @@ class LongLineWalk {
 // Presses `key` until the top stops moving; each press moves it one way by at most `most` lines,
 // reads at most key_bound bytes, or, when it crosses a line longer than the window, lands on
 // the line beside it having read that line once.
-void walk(LongLineWalk& w, const KeyText& key, int direction, int most, const std::string& name) {
+void walk(LongLineWalk& w, Key key, int direction, int most, const std::string& name) {
   for (int press = 0; press < 400; ++press) {
     const int64_t from = w.number();
     const std::string where =
@@ -177,7 +177,7 @@ TEST(LongLines, EveryKeyReadsLittleAndCrossesALongLineInOnePress) {
     EXPECT_EQ(w.number(), 1);
     const int64_t counting = w.press(end, "End");
     EXPECT_LE(counting, 2 * int64_t{w.s().window.document_size()} + key_bound);
-    EXPECT_TRUE(w.s().window.lines_counted);
+    EXPECT_TRUE(w.s().window.lines_counted());
     const int64_t last_page = w.number();
     walk(w, page_up, -1, page_rows, "PgUp");
     EXPECT_EQ(w.number(), 1);
@@ -190,7 +190,7 @@ TEST(LongLines, EveryKeyReadsLittleAndCrossesALongLineInOnePress) {
 }
 
 // A document without any line feed is one line: End counts it once, and every End after that
-// reads a window.
+// reads a window. Once counted, its down marker is blank: the one line is the last page.
 TEST(LongLines, ADocumentWithoutLineFeedsIsCountedOnce) {
   const int64_t sizes[] = {300000, 2147483647};
   for (const int64_t size : sizes) {
@@ -198,20 +198,22 @@ TEST(LongLines, ADocumentWithoutLineFeedsIsCountedOnce) {
     DocumentViewer v(SparseDocument{"no line feed", size - 12, ""});
     Viewer& s = v.viewer();
     v.start();
-    const int64_t before = s.window.bytes_read;
+    EXPECT_EQ(v.console.screen().cell(25, 80).character, '?') << "not counted yet";
+    const int64_t before = s.window.bytes_read();
     v.press(end);
-    EXPECT_TRUE(s.window.lines_counted);
-    EXPECT_EQ(s.window.total_lines, 0);
-    EXPECT_EQ(s.top_line_number, 1);
-    EXPECT_EQ(s.window.window_start, 0);
+    EXPECT_TRUE(s.window.lines_counted());
+    EXPECT_EQ(s.window.total_lines(), 0);
+    EXPECT_EQ(v.console.screen().cell(25, 80), (Cell{' ', 0})) << "counted: no \"?\" any more";
+    EXPECT_EQ(s.position().top_line_number, 1);
+    EXPECT_EQ(s.window.window_start(), 0);
     // The count, and a window: the one line starts at the document's start.
-    EXPECT_LE(s.window.bytes_read - before, size + key_bound);
+    EXPECT_LE(s.window.bytes_read() - before, size + key_bound);
     for (int i = 0; i < 3; ++i) {
       v.press(home);
-      const int64_t read = s.window.bytes_read;
+      const int64_t read = s.window.bytes_read();
       v.press(end);
-      EXPECT_LE(s.window.bytes_read - read, key_bound) << "End " << i + 2;
-      EXPECT_EQ(s.top_line_number, 1);
+      EXPECT_LE(s.window.bytes_read() - read, key_bound) << "End " << i + 2;
+      EXPECT_EQ(s.position().top_line_number, 1);
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include "document/window.h"
 #include "support/document_fixture.h"
+#include "viewer/keys.h"
 
 namespace ziruda {
 namespace {
@@ -91,9 +92,9 @@ const Recipe recipes[] = {
     {"a line of 2 MB", 2200000, 300, 4, 3, 3, 0, 0, 0, false, 1, 1},
 };
 
-const KeyText moves[] = {key_text_of(Command::line_up), key_text_of(Command::line_down),
-                         key_text_of(Command::page_up), key_text_of(Command::page_down),
-                         key_text_of(Command::home),    key_text_of(Command::end)};
+const Key moves[] = {key_of(Command::line_up), key_of(Command::line_down),
+                     key_of(Command::page_up), key_of(Command::page_down),
+                     key_of(Command::home),    key_of(Command::end)};
 
 // What any key other than End's counting pass and a crossing of a long line may read.
 constexpr int64_t key_bound = 6 * int64_t{window_size};
@@ -103,7 +104,7 @@ constexpr int64_t key_bound = 6 * int64_t{window_size};
 void check_move(Viewer& s, const DocumentTruth& truth, int key, int32_t before, int64_t read,
                 const std::string& where) {
   SCOPED_TRACE(where);
-  const int32_t after = s.top_line_number;
+  const int32_t after = s.position().top_line_number;
   if (key == 0 || key == 2) {
     if (before > 1) {
       ASSERT_LT(after, before) << "Up or PgUp left the top line";
@@ -132,47 +133,49 @@ void check_move(Viewer& s, const DocumentTruth& truth, int key, int32_t before, 
 
 void check_position(Viewer& s, const DocumentTruth& truth, const std::string& where) {
   SCOPED_TRACE(where);
-  ASSERT_GE(s.top_index, 1);
+  ASSERT_GE(s.position().top_index, 1);
   // A complete line of the window, or, at the document's start, a long line that starts at
   // offset 1 (no window can start before it but the first).
-  const bool long_second_line = s.window.window_start == 0 && s.top_index == 2 &&
-                                s.window.complete_lines == 1 && s.window.line_starts.at(2) == 1;
+  const bool long_second_line = s.window.window_start() == 0 && s.position().top_index == 2 &&
+                                s.window.complete_lines() == 1 && s.window.line_starts().at(2) == 1;
   if (!long_second_line) {
-    ASSERT_LE(s.top_index, std::max<int>(1, s.window.complete_lines));
+    ASSERT_LE(s.position().top_index, std::max<int>(1, s.window.complete_lines()));
   }
-  ASSERT_GE(s.window.window_start, 0);
-  ASSERT_LE(s.window.window_start + s.window.window_length, s.window.document_size());
-  ASSERT_EQ(s.window.window_at_start, s.window.window_start == 0 ? 1 : 0);
-  if (s.window.window_at_end == 1) {
-    ASSERT_EQ(s.window.window_start + s.window.window_length, s.window.document_size());
+  ASSERT_GE(s.window.window_start(), 0);
+  ASSERT_LE(s.window.window_start() + s.window.window_length(), s.window.document_size());
+  ASSERT_EQ(s.window.window_at_start(), s.window.window_start() == 0 ? 1 : 0);
+  if (s.window.window_at_end() == 1) {
+    ASSERT_EQ(s.window.window_start() + s.window.window_length(), s.window.document_size());
   }
   // The table around the page: ascending and inside the window up to the last end marker.
-  const int last = s.window.complete_lines + 24;
-  for (int i = std::max(1, s.top_index - 1); i < std::min(last, s.top_index + 24); ++i) {
-    ASSERT_LE(s.window.line_starts.at(i), s.window.line_starts.at(i + 1)) << "entry " << i;
+  const int last = s.window.complete_lines() + 24;
+  for (int i = std::max(1, s.position().top_index - 1);
+       i < std::min(last, s.position().top_index + 24); ++i) {
+    ASSERT_LE(s.window.line_starts().at(i), s.window.line_starts().at(i + 1)) << "entry " << i;
   }
-  ASSERT_EQ(s.window.line_starts.at(last - 22), s.window.line_starts.at(last));
-  ASSERT_LE(s.window.line_starts.at(last), s.window.window_length);
+  ASSERT_EQ(s.window.line_starts().at(last - 22), s.window.line_starts().at(last));
+  ASSERT_LE(s.window.line_starts().at(last), s.window.window_length());
 
-  const int32_t top = s.window.window_start + s.window.line_starts.at(s.top_index);
+  const int32_t top = s.window.offset_of(s.position().top_index);
   // The one line number there is for an offset: 1 + the line ends before it.
-  ASSERT_EQ(s.top_line_number, truth.number_at(top)) << "top at offset " << top;
+  ASSERT_EQ(s.position().top_line_number, truth.number_at(top)) << "top at offset " << top;
   // The top is a real line start, except in the two cases the window cannot avoid: entry 1 of
   // a window that starts inside a VT or FF line (its first line feed is taken as a line end),
   // and a window with no line start at all (inside a line longer than the window).
-  const bool inside_joined_line = s.window.window_at_start == 0 && s.top_index == 1;
-  const bool no_line_start = s.window.window_at_start == 0 && s.window.complete_lines == 0 &&
-                             s.window.line_starts.at(1) == s.window.window_length;
+  const bool inside_joined_line = s.window.window_at_start() == 0 && s.position().top_index == 1;
+  const bool no_line_start = s.window.window_at_start() == 0 && s.window.complete_lines() == 0 &&
+                             s.window.line_starts().at(1) == s.window.window_length();
   if (!inside_joined_line && !no_line_start) {
     ASSERT_TRUE(truth.line_start(top)) << "top at offset " << top;
     ASSERT_LT(top, s.window.document_size());
   } else if (inside_joined_line && !no_line_start && !truth.line_start(top)) {
     // Then the line feed before it is one that the whole file joins.
-    ASSERT_EQ(s.window.window_buffer.at(static_cast<std::size_t>(s.window.line_starts.at(1) - 1)),
-              10);
+    ASSERT_EQ(
+        s.window.window_buffer().at(static_cast<std::size_t>(s.window.line_starts().at(1) - 1)),
+        10);
   }
-  if (s.window.lines_counted) {
-    ASSERT_EQ(s.window.total_lines, truth.total_lines());
+  if (s.window.lines_counted()) {
+    ASSERT_EQ(s.window.total_lines(), truth.total_lines());
   }
 }
 
@@ -194,14 +197,14 @@ TEST(WindowModel, LineNumbersNameTheTopLineAfterEveryCommand) {
         const int k = pick(random);
         const int repeat = k < 4 ? 1 + static_cast<int>(random() % 40) : 1;
         for (int i = 0; i < repeat; ++i) {
-          const int32_t before = s.top_line_number;
-          const int64_t read = s.window.bytes_read;
+          const int32_t before = s.position().top_line_number;
+          const int64_t read = s.window.bytes_read();
           viewer.press(moves[k]);
           const std::string where = trail + " key " + std::to_string(k) + " (step " +
                                     std::to_string(step) + "." + std::to_string(i) + ")";
           check_position(s, truth, where);
           if (::testing::Test::HasFatalFailure()) return;
-          check_move(s, truth, k, before, s.window.bytes_read - read, where);
+          check_move(s, truth, k, before, s.window.bytes_read() - read, where);
           if (::testing::Test::HasFatalFailure()) return;
         }
       }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "support/document_fixture.h"
+#include "support/position_edit.h"
 
 namespace ziruda {
 namespace {
@@ -30,15 +31,15 @@ std::string document_of_size(int32_t size) {
 }
 
 int32_t top_offset_of(Viewer& s) {
-  return s.window.window_start + s.window.line_starts.at(s.top_index);
+  return s.window.offset_of(s.position().top_index);
 }
 
 // Presses `key` until the window moves; returns false if it never does within `limit` presses.
-bool press_until_the_window_moves(DocumentViewer& v, const KeyText& key, int limit = 5000) {
-  const int64_t reads = v.window().document_reads;
+bool press_until_the_window_moves(DocumentViewer& v, Key key, int limit = 5000) {
+  const int64_t reads = v.window().document_reads();
   for (int i = 0; i < limit; ++i) {
     v.press(key);
-    if (v.window().document_reads != reads) return true;
+    if (v.window().document_reads() != reads) return true;
   }
   return false;
 }
@@ -65,36 +66,37 @@ TEST(Window, SizesAtTheBorders) {
     DocumentViewer v(text);
     Viewer& s = v.viewer();
     v.start();
-    EXPECT_EQ(s.window.document_reads, 1);
-    EXPECT_EQ(s.window.window_at_start, 1);
-    EXPECT_EQ(s.window.window_at_end, c.first_at_end);
-    EXPECT_EQ(s.window.window_length, c.size > window_size ? window_size : c.size);
-    EXPECT_EQ(s.top_index, 1);
-    EXPECT_EQ(s.top_line_number, 1);
+    EXPECT_EQ(s.window.document_reads(), 1);
+    EXPECT_EQ(s.window.window_at_start(), 1);
+    EXPECT_EQ(s.window.window_at_end(), c.first_at_end);
+    EXPECT_EQ(s.window.window_length(), c.size > window_size ? window_size : c.size);
+    EXPECT_EQ(s.position().top_index, 1);
+    EXPECT_EQ(s.position().top_line_number, 1);
     if (c.first_forward_start < 0) {
       // The whole document: paging never reads it again, and its lines are counted at once.
-      EXPECT_EQ(s.window.total_lines, truth.total_lines());
+      EXPECT_EQ(s.window.total_lines(), truth.total_lines());
       for (int i = 0; i < 200; ++i) v.press(page_down);
-      EXPECT_EQ(s.window.document_reads, 1);
-      EXPECT_EQ(s.top_index, s.window.complete_lines);  // the top may go down to the last line
-      EXPECT_EQ(s.top_line_number, truth.total_lines());
+      EXPECT_EQ(s.window.document_reads(), 1);
+      EXPECT_EQ(s.position().top_index,
+                s.window.complete_lines());  // the top may go down to the last line
+      EXPECT_EQ(s.position().top_line_number, truth.total_lines());
       continue;
     }
-    EXPECT_EQ(s.window.total_lines, 0);
+    EXPECT_EQ(s.window.total_lines(), 0);
     ASSERT_TRUE(press_until_the_window_moves(v, down));
-    EXPECT_EQ(s.window.window_start, c.first_forward_start);
-    EXPECT_EQ(s.window.window_at_end, c.forward_at_end);
-    EXPECT_EQ(s.window.window_at_start, 0);
-    EXPECT_EQ(s.window.window_length, window_size);
-    EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
+    EXPECT_EQ(s.window.window_start(), c.first_forward_start);
+    EXPECT_EQ(s.window.window_at_end(), c.forward_at_end);
+    EXPECT_EQ(s.window.window_at_start(), 0);
+    EXPECT_EQ(s.window.window_length(), window_size);
+    EXPECT_EQ(s.position().top_line_number, truth.number_at(top_offset_of(s)));
     // And back: from offset 16384 or less the step lands on the start window.
     ASSERT_TRUE(press_until_the_window_moves(v, up));
-    EXPECT_EQ(s.window.window_start, 0);
-    EXPECT_EQ(s.window.window_at_start, 1);
-    EXPECT_EQ(s.window.line_starts.at(1), 0);  // the document's first line is entry 1
-    EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
+    EXPECT_EQ(s.window.window_start(), 0);
+    EXPECT_EQ(s.window.window_at_start(), 1);
+    EXPECT_EQ(s.window.line_starts().at(1), 0);  // the document's first line is entry 1
+    EXPECT_EQ(s.position().top_line_number, truth.number_at(top_offset_of(s)));
     for (int i = 0; i < 100; ++i) v.press(page_up);
-    EXPECT_EQ(s.top_line_number, 1);
+    EXPECT_EQ(s.position().top_line_number, 1);
   }
 }
 
@@ -104,10 +106,42 @@ TEST(Window, AForwardStepWithExactly49151BytesLeftGivesTheEndWindow) {
   Viewer& s = v.viewer();
   v.start();
   ASSERT_TRUE(press_until_the_window_moves(v, page_down));
-  ASSERT_EQ(s.window.window_start, window_step);
+  ASSERT_EQ(s.window.window_start(), window_step);
   ASSERT_TRUE(press_until_the_window_moves(v, page_down));
-  EXPECT_EQ(s.window.window_start, 2 * window_step);
-  EXPECT_EQ(s.window.window_at_end, 1);
+  EXPECT_EQ(s.window.window_start(), 2 * window_step);
+  EXPECT_EQ(s.window.window_at_end(), 1);
+}
+
+// PgDn from the start window's last full page, step by step: each step hands the next what it
+// needs, and nothing else carries it. move_top_to asks for a window step forward of 23 lines,
+// with the number already moved; move_window saves the top line's offset and asks read_window
+// to keep it and move 23 on; read_window finds the line asked for in the new window.
+TEST(Window, PageDownAcrossTheWindowHandsItsMoveFromStepToStep) {
+  const std::string text = numbered_lines(20000);
+  const DocumentTruth truth(text);
+  DocumentViewer v(text);
+  Viewer& s = v.viewer();
+  v.start();
+  const int16_t top = static_cast<int16_t>(s.window.last_page_top());
+  test::edit_position(s)->top_index = top;
+  test::edit_position(s)->top_line_number = top;  // the start window: the index is the number
+  const int32_t old_top_offset = top_offset_of(s);
+  const int16_t requested = static_cast<int16_t>(top + page_rows);
+
+  Step next = s.move_top_to(step::MoveTopTo{requested});
+  EXPECT_EQ(next, Step{(step::MoveWindow{requested, page_rows, Direction::forward})});
+  EXPECT_EQ(s.position().top_line_number, top + page_rows);
+  EXPECT_EQ(s.position().top_index, top) << "the top line is not moved yet";
+
+  next = s.take_step(next);
+  EXPECT_EQ(next, Step{(step::ReadWindow{Reposition::keep, page_rows})});
+  EXPECT_EQ(s.position().top_offset, old_top_offset);
+  EXPECT_EQ(s.window.window_start(), window_step);
+
+  next = s.take_step(next);
+  EXPECT_EQ(next, Step{step::RedrawPage{}});
+  EXPECT_EQ(s.position().top_line_number, top + page_rows);
+  EXPECT_EQ(truth.number_at(top_offset_of(s)), top + page_rows);
 }
 
 TEST(Window, ABoundedTopKeepsItsLineNumber) {
@@ -121,12 +155,12 @@ TEST(Window, ABoundedTopKeepsItsLineNumber) {
   DocumentViewer v(text);
   Viewer& s = v.viewer();
   v.start();
-  while (s.window.window_at_end == 0) v.press(page_down);
-  EXPECT_EQ(s.top_index, s.window.last_page_top());
-  EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
+  while (s.window.window_at_end() == 0) v.press(page_down);
+  EXPECT_EQ(s.position().top_index, s.window.last_page_top());
+  EXPECT_EQ(s.position().top_line_number, truth.number_at(top_offset_of(s)));
   v.press(end);  // the same page by End: the same number
-  EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
-  EXPECT_EQ(s.top_line_number, truth.total_lines() - 22);
+  EXPECT_EQ(s.position().top_line_number, truth.number_at(top_offset_of(s)));
+  EXPECT_EQ(s.position().top_line_number, truth.total_lines() - 22);
 }
 
 TEST(Window, TheCountingPassCarriesTheJoinFlagAcrossPieces) {
@@ -157,12 +191,12 @@ TEST(Window, TheCountingPassCarriesTheJoinFlagAcrossPieces) {
     Viewer& s = v.viewer();
     v.start();
     v.press(end);
-    EXPECT_EQ(s.window.total_lines, truth.total_lines());
+    EXPECT_EQ(s.window.total_lines(), truth.total_lines());
     // The first window, the pieces of the counting pass, the end window.
     EXPECT_EQ(
-        s.window.document_reads,
+        s.window.document_reads(),
         1 + (s.window.document_size() + Window::counting_piece - 1) / Window::counting_piece + 1);
-    EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
+    EXPECT_EQ(s.position().top_line_number, truth.number_at(top_offset_of(s)));
   }
 }
 
@@ -182,7 +216,7 @@ TEST(Window, TheCountingPassRaises62WhenTheDocumentBecameShorter) {
     } catch (const RaisedError& e) {
       EXPECT_EQ(e.error_number, error_no::file_shortened);
     }
-    EXPECT_EQ(v.window().total_lines, 0);
+    EXPECT_EQ(v.window().total_lines(), 0);
   }
 }
 
@@ -221,34 +255,36 @@ TEST(Window, EveryLineIsReachedOneByOne) {
         if (truth.line_length(n) <= window_size) return false;
       return true;
     };
-    int32_t previous = s.top_line_number;
+    int32_t previous = s.position().top_line_number;
     ASSERT_EQ(previous, 1);
     for (int i = 0; i < truth.total_lines() + 5; ++i) {
       v.press(down);
-      ASSERT_EQ(s.top_line_number, truth.number_at(top_offset_of(s))) << "press " << i;
-      ASSERT_TRUE(one_line(previous, s.top_line_number)) << previous << " to " << s.top_line_number;
-      previous = s.top_line_number;
+      ASSERT_EQ(s.position().top_line_number, truth.number_at(top_offset_of(s))) << "press " << i;
+      ASSERT_TRUE(one_line(previous, s.position().top_line_number))
+          << previous << " to " << s.position().top_line_number;
+      previous = s.position().top_line_number;
     }
-    EXPECT_EQ(s.window.window_at_end, 1);
-    EXPECT_EQ(s.top_index, s.window.complete_lines);
-    EXPECT_EQ(s.top_line_number, truth.total_lines());
+    EXPECT_EQ(s.window.window_at_end(), 1);
+    EXPECT_EQ(s.position().top_index, s.window.complete_lines());
+    EXPECT_EQ(s.position().top_line_number, truth.total_lines());
     // Up goes one line at a time too, except where a window has fewer than a page of lines
     // after its top (before a line longer than the window): the top cannot pass its last full
     // page, so it goes back to that page, which still shows the line above.
     for (int i = 0; i < truth.total_lines() + 5; ++i) {
       v.press(up);
-      ASSERT_EQ(s.top_line_number, truth.number_at(top_offset_of(s))) << "press " << i;
-      ASSERT_TRUE(one_line(previous, s.top_line_number) ||
-                  (s.top_line_number < previous && s.top_line_number >= previous - 23))
-          << previous << " to " << s.top_line_number;
-      previous = s.top_line_number;
+      ASSERT_EQ(s.position().top_line_number, truth.number_at(top_offset_of(s))) << "press " << i;
+      ASSERT_TRUE(one_line(previous, s.position().top_line_number) ||
+                  (s.position().top_line_number < previous &&
+                   s.position().top_line_number >= previous - 23))
+          << previous << " to " << s.position().top_line_number;
+      previous = s.position().top_line_number;
     }
-    EXPECT_EQ(s.top_line_number, 1);
+    EXPECT_EQ(s.position().top_line_number, 1);
     // And the counting pass agrees.
     v.press(home);
     v.press(end);
-    EXPECT_EQ(s.window.total_lines, truth.total_lines());
-    EXPECT_EQ(s.top_line_number, truth.number_at(top_offset_of(s)));
+    EXPECT_EQ(s.window.total_lines(), truth.total_lines());
+    EXPECT_EQ(s.position().top_line_number, truth.number_at(top_offset_of(s)));
   }
 }
 
@@ -262,7 +298,7 @@ TEST(Window, AFileShortenedWhileViewedRaises62) {
     ADD_FAILURE() << "no error";
   } catch (const RaisedError& e) {
     EXPECT_EQ(e.error_number, 62);
-    EXPECT_EQ(subsystem_of_location(e.error_location), 2u);
+    EXPECT_EQ(folder_of_location(e.error_location), 2u);
   }
 }
 
@@ -279,7 +315,7 @@ TEST(Window, AReadThatFailsWhileViewedRaisesItsError) {
     ADD_FAILURE() << "no error";
   } catch (const RaisedError& e) {
     EXPECT_EQ(e.error_number, 57);
-    EXPECT_EQ(subsystem_of_location(e.error_location), 2u);
+    EXPECT_EQ(folder_of_location(e.error_location), 2u);
   }
 }
 

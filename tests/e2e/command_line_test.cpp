@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <functional>
@@ -23,9 +25,7 @@ const std::string usage_tail =
     "Usage: ziruda [--preview FILE]\n"
     "Try 'ziruda --help' for more information.\n";
 const std::string to_preview = "; to view a file of your own: ziruda --preview FILE\n";
-const std::string too_small =
-    "; the viewer needs at least 80 columns and 25 rows (make the window "
-    "larger)\n";
+const std::string needs = " short of the 80 x 25 the viewer needs (make the window ";
 const std::string missing_message =
     "ziruda: The file ZIRUDA.TXT is not in the current DOS Directory.\n";
 const std::string altered_message = "ziruda: The file ZIRUDA.TXT has been tampered with!\n";
@@ -72,6 +72,18 @@ struct Situation {
   bool hold_open_for_writing = false;  // ZIRUDA.TXT held open by a writer during the run
   bool needs_permissions = false;      // means nothing to root, who reads every file
 };
+
+// A socket of that name, left behind by its process as a socket file is.
+void bind_socket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
 
 bool fatal_screen(Shows shows) {
   return shows == Shows::missing_document || shows == Shows::altered_document;
@@ -166,17 +178,38 @@ TEST(CommandLine, EachSituationEndsWithItsStatusItsScreenAndItsLineOnStandardErr
       {.what = "80x24",
        .shows = Shows::unsupported_line,
        .status = 1,
-       .err = "ziruda: this terminal is 80x24" + too_small,
+       .err = "ziruda: this terminal is 80 x 24, one row" + needs + "one row taller)\n",
        .set = [](PtyOptions& o) { o.rows = 24; }},
+      {.what = "80x24 inside tmux",
+       .shows = Shows::unsupported_line,
+       .status = 1,
+       .err = "ziruda: this terminal is 80 x 24, one row" + needs +
+              "one row taller); inside tmux the status line takes a row: tmux set status off, "
+              "or a larger window\n",
+       .set =
+           [](PtyOptions& o) {
+             o.rows = 24;
+             o.environment["TMUX"] = "/tmp/tmux-1000/default,4242,0";
+           }},
       {.what = "60x25",
        .shows = Shows::forty_columns,
        .status = 1,
-       .err = "ziruda: this terminal is 60x25" + too_small,
+       .err = "ziruda: this terminal is 60 x 25, 20 columns" + needs + "20 columns wider)\n",
        .set = [](PtyOptions& o) { o.columns = 60; }},
+      {.what = "60x20",
+       .shows = Shows::unsupported_line,
+       .status = 1,
+       .err = "ziruda: this terminal is 60 x 20; the viewer needs at least 80 x 25 (make the "
+              "window larger)\n",
+       .set =
+           [](PtyOptions& o) {
+             o.rows = 20;
+             o.columns = 60;
+           }},
       {.what = "100x20",
        .shows = Shows::unsupported_line,
        .status = 1,
-       .err = "ziruda: this terminal is 100x20" + too_small,
+       .err = "ziruda: this terminal is 100 x 20, 5 rows" + needs + "5 rows taller)\n",
        .set =
            [](PtyOptions& o) {
              o.rows = 20;
@@ -196,14 +229,31 @@ TEST(CommandLine, EachSituationEndsWithItsStatusItsScreenAndItsLineOnStandardErr
       {.what = "standard output a pipe",
        .shows = Shows::unsupported_line,
        .status = 1,
-       .err = "ziruda: standard output is not a terminal; start it in a terminal (over ssh: ssh "
-              "-t)\n",
+       .err = "ziruda: standard output is not a terminal; the viewer draws its screen there: "
+              "start it with its output on the terminal, not in a file or a pipe\n",
        .set = [](PtyOptions& o) { o.stdout_to_pipe = true; }},
-      {.what = "--preview on a terminal too small",
-       .args = {"--preview", "none.txt"},
+      {.what = "text piped in (echo hi | ziruda)",
        .shows = Shows::unsupported_line,
        .status = 1,
-       .err = "ziruda: this terminal is 80x24" + too_small,
+       .err = "ziruda: standard input is not a terminal; the viewer reads its keys from the "
+              "terminal, and shows its manual or a file named with --preview FILE, not "
+              "standard input\n",
+       .set = [](PtyOptions& o) { o.piped_input = "hi\n"; }},
+      {.what = "neither standard input nor output on the terminal (ssh without -t)",
+       .shows = Shows::unsupported_line,
+       .status = 1,
+       .err = "ziruda: standard input and output are not terminals; start it in a terminal "
+              "(over ssh: ssh -t)\n",
+       .set =
+           [](PtyOptions& o) {
+             o.piped_input = "";
+             o.stdout_to_pipe = true;
+           }},
+      {.what = "--preview of a file that can be shown, on a terminal too small",
+       .args = {"--preview", "ZIRUDA.TXT"},
+       .shows = Shows::unsupported_line,
+       .status = 1,
+       .err = "ziruda: this terminal is 80 x 24, one row" + needs + "one row taller)\n",
        .set = [](PtyOptions& o) { o.rows = 24; }},
 
       // The document cannot be shown.
@@ -269,40 +319,60 @@ TEST(CommandLine, EachSituationEndsWithItsStatusItsScreenAndItsLineOnStandardErr
        .err = altered_message + "ziruda: cannot open {dir}/ZIRUDA.TXT: Permission denied\n",
        .needs_permissions = true},
 
-      // --preview FILE that cannot be shown: the same screens, the line names FILE.
+      // --preview FILE that cannot be shown: refused before the terminal is taken, with one
+      // line that names FILE and why.
       {.what = "--preview of a missing file",
        .args = {"--preview", "missing.txt"},
-       .shows = Shows::missing_document,
        .status = 99,
-       .err = missing_message + "ziruda: there is no file missing.txt\n"},
+       .err = "ziruda: there is no file missing.txt\n"},
+      {.what = "--preview of a missing file, on a terminal too small",
+       .args = {"--preview", "none.txt"},
+       .status = 99,
+       .err = "ziruda: there is no file none.txt\n",
+       .set = [](PtyOptions& o) { o.rows = 24; }},
       {.what = "--preview takes the name exactly, whatever the case",
        .args = {"--preview", "notes.txt"},
        .make = [](TempDir& d) { d.write("NOTES.TXT", "x"); },
-       .shows = Shows::missing_document,
        .status = 99,
-       .err = missing_message + "ziruda: there is no file notes.txt\n"},
+       .err = "ziruda: there is no file notes.txt\n"},
       {.what = "--preview of a directory",
        .args = {"--preview", "my drafts"},
        .make = [](TempDir& d) { ::mkdir((d.path() + "/my drafts").c_str(), 0755); },
-       .shows = Shows::altered_document,
        .status = 97,
-       .err = altered_message + "ziruda: 'my drafts' is a directory; --preview shows a file\n"},
+       .err = "ziruda: 'my drafts' is a directory; --preview shows a file\n"},
+      {.what = "--preview of a FIFO",
+       .args = {"--preview", "pipe"},
+       .make = [](TempDir& d) { ASSERT_EQ(::mkfifo((d.path() + "/pipe").c_str(), 0600), 0); },
+       .status = 97,
+       .err = "ziruda: pipe is a FIFO, not a regular file\n"},
+      {.what = "--preview of a socket",
+       .args = {"--preview", "sock"},
+       .make = [](TempDir& d) { bind_socket(d.path() + "/sock"); },
+       .status = 97,
+       .err = "ziruda: sock is a socket, not a regular file\n"},
+      {.what = "--preview of a device",
+       .args = {"--preview", "/dev/null"},
+       .status = 97,
+       .err = "ziruda: /dev/null is a device, not a regular file\n"},
+      {.what = "--preview of a file it may not read",
+       .args = {"--preview", "secret.txt"},
+       .make = [](TempDir& d) { ::chmod(d.write("secret.txt", "x").c_str(), 0); },
+       .status = 97,
+       .err = "ziruda: cannot open secret.txt: Permission denied\n",
+       .needs_permissions = true},
       {.what = "--preview of a file larger than 2 GiB",
        .args = {"--preview=big.txt"},
        .make =
            [](TempDir& d) {
              ASSERT_EQ(::truncate(d.write("big.txt", "").c_str(), int64_t{1} << 31), 0);
            },
-       .shows = Shows::altered_document,
        .status = 97,
-       .err = altered_message +
-              "ziruda: big.txt has 2147483648 bytes, more than the 2147483647 the viewer can "
+       .err = "ziruda: big.txt has 2147483648 bytes, more than the 2147483647 the viewer can "
               "show\n"},
       {.what = "--preview of a name with control characters",
        .args = {"--preview", "a\x1b]0;x\x07"},
-       .shows = Shows::missing_document,
        .status = 99,
-       .err = missing_message + "ziruda: there is no file 'a'$'\\033'']0;x'$'\\007'\n"},
+       .err = "ziruda: there is no file 'a'$'\\033'']0;x'$'\\007'\n"},
   };
   for (const Situation& s : situations) {
     SCOPED_TRACE(s.what);

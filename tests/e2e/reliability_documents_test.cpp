@@ -7,6 +7,7 @@
 
 #include "e2e/reliability_model.h"
 #include "support/temp_dir.h"
+#include "viewer/keys.h"
 
 namespace ziruda {
 namespace {
@@ -14,15 +15,14 @@ namespace {
 using reliability::DocumentModel;
 
 // Every key, each pressed often enough to cross window steps, then again after End and Home.
-std::vector<KeyText> every_key() {
-  const KeyText home = key_text_of(Command::home), end = key_text_of(Command::end),
-                pgup = key_text_of(Command::page_up), pgdn = key_text_of(Command::page_down),
-                up = key_text_of(Command::line_up), down = key_text_of(Command::line_down),
-                left = key_text_of(Command::column_left),
-                right = key_text_of(Command::column_right), cleft = key_text_of(Command::ten_left),
-                cright = key_text_of(Command::ten_right);
-  std::vector<KeyText> keys;
-  auto press = [&](const KeyText& k, int times) { keys.insert(keys.end(), times, k); };
+std::vector<Key> every_key() {
+  const Key home = key_of(Command::home), end = key_of(Command::end),
+            pgup = key_of(Command::page_up), pgdn = key_of(Command::page_down),
+            up = key_of(Command::line_up), down = key_of(Command::line_down),
+            left = key_of(Command::column_left), right = key_of(Command::column_right),
+            cleft = key_of(Command::ten_left), cright = key_of(Command::ten_right);
+  std::vector<Key> keys;
+  auto press = [&](Key k, int times) { keys.insert(keys.end(), times, k); };
   press(pgdn, 30);
   press(down, 5);
   press(right, 3);
@@ -39,7 +39,7 @@ std::vector<KeyText> every_key() {
   press(pgup, 1);
   press(end, 1);
   press(home, 1);
-  keys.push_back("G");
+  keys.push_back(character_key('G'));
   keys.push_back(extended_key(59));  // F1
   keys.push_back(esc_key);
   return keys;
@@ -114,25 +114,25 @@ TEST(HostileDocumentSize, LargestDocumentWithEveryKey) {
   ASSERT_EQ(truncate(path.c_str(), 2147483647), 0);
   dir.enter();
   const DocumentModel doc = DocumentModel::zeros(2147483647);
-  const KeyText end = key_text_of(Command::end), pgdn = key_text_of(Command::page_down),
-                pgup = key_text_of(Command::page_up), down = key_text_of(Command::line_down),
-                up = key_text_of(Command::line_up), home = key_text_of(Command::home);
-  const std::vector<KeyText> keys = {pgdn,
-                                     pgdn,
-                                     down,
-                                     end,
-                                     pgdn,
-                                     down,
-                                     up,
-                                     pgup,
-                                     pgup,
-                                     end,
-                                     home,
-                                     up,
-                                     pgup,
-                                     key_text_of(Command::column_right),
-                                     key_text_of(Command::ten_left),
-                                     esc_key};
+  const Key end = key_of(Command::end), pgdn = key_of(Command::page_down),
+            pgup = key_of(Command::page_up), down = key_of(Command::line_down),
+            up = key_of(Command::line_up), home = key_of(Command::home);
+  const std::vector<Key> keys = {pgdn,
+                                 pgdn,
+                                 down,
+                                 end,
+                                 pgdn,
+                                 down,
+                                 up,
+                                 pgup,
+                                 pgup,
+                                 end,
+                                 home,
+                                 up,
+                                 pgup,
+                                 key_of(Command::column_right),
+                                 key_of(Command::ten_left),
+                                 esc_key};
   const reliability::RunResult r = reliability::run_checked(doc, keys);
   EXPECT_TRUE(r.problem.empty() && !r.error) << reliability::describe(r);
   EXPECT_TRUE(r.ended) << reliability::describe(r);

@@ -9,6 +9,7 @@
 #include "e2e/reliability_model.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
+#include "viewer/keys.h"
 
 namespace ziruda {
 namespace {
@@ -97,18 +98,16 @@ TEST(HostileDocumentOnTheTerminal, ShownAsCellsNeverAsCommands) {
   test::TempDir dir;
   dir.write("ZIRUDA.TXT", doc);
 
-  struct Key {
+  struct Typed {
     std::string bytes;
-    KeyText key;
+    Key key;
   };
-  const std::vector<Key> keys = {{"\x1b[C", key_text_of(Command::column_right)},
-                                 {"\x1b[1;5C", key_text_of(Command::ten_right)},
-                                 {"\x1b[H", key_text_of(Command::home)},
-                                 {"\x1b[B", key_text_of(Command::line_down)},
-                                 {"\x1b[6~", key_text_of(Command::page_down)},
-                                 {"\x1b[5~", key_text_of(Command::page_up)}};
-  std::vector<KeyText> scripted;
-  for (const Key& k : keys) scripted.push_back(k.key);
+  const std::vector<Typed> keys = {
+      {"\x1b[C", key_of(Command::column_right)}, {"\x1b[1;5C", key_of(Command::ten_right)},
+      {"\x1b[H", key_of(Command::home)},         {"\x1b[B", key_of(Command::line_down)},
+      {"\x1b[6~", key_of(Command::page_down)},   {"\x1b[5~", key_of(Command::page_up)}};
+  std::vector<Key> scripted;
+  for (const Typed& k : keys) scripted.push_back(k.key);
   dir.enter();
   const std::vector<Screen> expected = reliability::screens_for(scripted);
   dir.leave();

@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_device.h"
 #include "document/document_file.h"
 #include "document/window.h"
 #include "program/display_check.h"
 #include "program/display_mode.h"
 #include "program/startup.h"
+#include "support/scripted_device.h"
 #include "viewer/attribute_sets.h"
 #include "viewer/frame.h"
+#include "viewer/keys.h"
 #include "viewer/viewer.h"
 
 namespace ziruda::reliability {
@@ -109,36 +110,31 @@ struct UnverifiedStart {
 };
 
 // The keys a navigation test chooses from: the ten commands, two keys that are not commands.
-inline const std::vector<KeyText>& navigation_keys() {
-  static const std::vector<KeyText> keys = {key_text_of(Command::home),
-                                            key_text_of(Command::end),
-                                            key_text_of(Command::page_up),
-                                            key_text_of(Command::page_down),
-                                            key_text_of(Command::line_up),
-                                            key_text_of(Command::line_down),
-                                            key_text_of(Command::column_left),
-                                            key_text_of(Command::column_right),
-                                            key_text_of(Command::ten_left),
-                                            key_text_of(Command::ten_right),
-                                            KeyText{"G"},
-                                            extended_key(59)};
+inline const std::vector<Key>& navigation_keys() {
+  static const std::vector<Key> keys = {key_of(Command::home),        key_of(Command::end),
+                                        key_of(Command::page_up),     key_of(Command::page_down),
+                                        key_of(Command::line_up),     key_of(Command::line_down),
+                                        key_of(Command::column_left), key_of(Command::column_right),
+                                        key_of(Command::ten_left),    key_of(Command::ten_right),
+                                        character_key('G'),           extended_key(59)};
   return keys;
 }
 
 // The column offset after `key`, as the command table sets it.
-inline int next_column_offset(int offset, const KeyText& key) {
-  if (key.size() != 2) return offset;
-  switch (static_cast<unsigned char>(key[1])) {
-    case scan_code_of(Command::home):
-    case scan_code_of(Command::end):
+inline int next_column_offset(int offset, Key key) {
+  const std::optional<Command> command = command_of(key);
+  if (!command) return offset;
+  switch (*command) {
+    case Command::home:
+    case Command::end:
       return 0;
-    case scan_code_of(Command::column_left):
+    case Command::column_left:
       return std::max(0, offset - 1);
-    case scan_code_of(Command::column_right):
+    case Command::column_right:
       return std::min(32767, offset + 1);
-    case scan_code_of(Command::ten_left):
+    case Command::ten_left:
       return std::max(0, offset - 10);
-    case scan_code_of(Command::ten_right):
+    case Command::ten_right:
       return std::min(32767, offset + 10);
     default:
       return offset;
@@ -160,72 +156,77 @@ inline std::string check_viewer(const Viewer& s, const DocumentModel& doc, const
   const int64_t size = doc.size;
   // The window lies in the document and its flags say where.
   if (s.window.document_size() != size) return say("document size", s.window.document_size(), size);
-  if (s.window.window_start < 0 || s.window.window_length < 0 ||
-      s.window.window_start + s.window.window_length > size)
-    return say("window outside the document", s.window.window_start, s.window.window_length);
-  if (s.window.window_at_start != (s.window.window_start == 0 ? 1 : 0))
-    return say("window_at_start", s.window.window_at_start, s.window.window_start);
-  if (s.window.window_at_end != (s.window.window_start + s.window.window_length == size ? 1 : 0))
-    return say("window_at_end", s.window.window_at_end,
-               s.window.window_start + s.window.window_length);
+  if (s.window.window_start() < 0 || s.window.window_length() < 0 ||
+      s.window.window_start() + s.window.window_length() > size)
+    return say("window outside the document", s.window.window_start(), s.window.window_length());
+  if (s.window.window_at_start() != (s.window.window_start() == 0 ? 1 : 0))
+    return say("window_at_start", s.window.window_at_start(), s.window.window_start());
+  if (s.window.window_at_end() !=
+      (s.window.window_start() + s.window.window_length() == size ? 1 : 0))
+    return say("window_at_end", s.window.window_at_end(),
+               s.window.window_start() + s.window.window_length());
   // The line table: rising entries within the window, the top line among its complete lines.
-  const int last_entry = std::min<int>(s.window.complete_lines + 24, line_table_size);
+  const int last_entry = std::min<int>(s.window.complete_lines() + 24, line_table_size);
   for (int i = 1; i <= last_entry; ++i) {
-    if (s.window.line_starts[i] > s.window.window_length)
-      return say("entry beyond the window", i, s.window.line_starts[i]);
-    if (i > 1 && s.window.line_starts[i] < s.window.line_starts[i - 1])
-      return say("entries fall", i, s.window.line_starts[i]);
+    if (s.window.line_starts()[i] > s.window.window_length())
+      return say("entry beyond the window", i, s.window.line_starts()[i]);
+    if (i > 1 && s.window.line_starts()[i] < s.window.line_starts()[i - 1])
+      return say("entries fall", i, s.window.line_starts()[i]);
   }
   // The top is one of the window's complete lines, or, at the document's start, a long line
   // that starts at offset 1 (no window can start before it but the first).
-  const bool long_second_line = s.window.window_start == 0 && s.top_index == 2 &&
-                                s.window.complete_lines == 1 && s.window.line_starts[2] == 1;
-  if (s.top_index < 1 ||
-      (s.top_index > std::max<int>(1, s.window.complete_lines) && !long_second_line))
-    return say("top index outside the complete lines", s.top_index, s.window.complete_lines);
-  if (s.column_offset != column_offset) return say("column offset", s.column_offset, column_offset);
-  if (s.top_line_number < 1 || s.top_line_number > doc.lines())
-    return say("line number outside the document", s.top_line_number, doc.lines());
-  const int64_t top = s.window.window_start + s.window.line_starts[s.top_index];
+  const bool long_second_line = s.window.window_start() == 0 && s.position().top_index == 2 &&
+                                s.window.complete_lines() == 1 && s.window.line_starts()[2] == 1;
+  if (s.position().top_index < 1 ||
+      (s.position().top_index > std::max<int>(1, s.window.complete_lines()) && !long_second_line))
+    return say("top index outside the complete lines", s.position().top_index,
+               s.window.complete_lines());
+  if (s.position().column_offset != column_offset)
+    return say("column offset", s.position().column_offset, column_offset);
+  if (s.position().top_line_number < 1 || s.position().top_line_number > doc.lines())
+    return say("line number outside the document", s.position().top_line_number, doc.lines());
+  const int64_t top = s.window.window_start() + s.window.line_starts()[s.position().top_index];
   if (doc.exact()) {
     if (top != 0 && (top > size || doc.bytes[std::size_t(top - 1)] != '\n'))
       return say("top line is not a line start", top);
-    const int64_t expected = doc.line_start[std::size_t(s.top_line_number - 1)];
+    const int64_t expected = doc.line_start[std::size_t(s.position().top_line_number - 1)];
     // Each window is indexed with the join flag cleared, so a window that starts inside a
     // joined line takes the line feed that ends its first part for a line end: the rest of
     // that line is an entry of its own there, numbered as the line it belongs to.
-    const int64_t next = std::size_t(s.top_line_number) < doc.line_start.size()
-                             ? doc.line_start[std::size_t(s.top_line_number)]
+    const int64_t next = std::size_t(s.position().top_line_number) < doc.line_start.size()
+                             ? doc.line_start[std::size_t(s.position().top_line_number)]
                              : size + 1;
     const bool rest_of_joined_line =
-        expected < s.window.window_start && s.window.window_start < top && top < next;
+        expected < s.window.window_start() && s.window.window_start() < top && top < next;
     if (expected != top && !rest_of_joined_line)
-      return say("line number does not name the top line", s.top_line_number, top);
-    if (s.window.lines_counted && s.window.total_lines != doc.line_count)
-      return say("total lines", s.window.total_lines, doc.line_count);
+      return say("line number does not name the top line", s.position().top_line_number, top);
+    if (s.window.lines_counted() && s.window.total_lines() != doc.line_count)
+      return say("total lines", s.window.total_lines(), doc.line_count);
   }
 
   // The position display agrees with the state.
   auto glyph = [&](int row, int column) { return screen.cell(row, column).character; };
-  const std::string number = six_digits(s.top_line_number);
+  const std::string number = six_digits(s.position().top_line_number);
   if (number.size() == 6)
     for (int i = 0; i < 6; ++i)
       if (glyph(1, 73 + i) != static_cast<uint8_t>(number[std::size_t(i)]))
-        return say("line number on the status line", s.top_line_number, 73 + i);
+        return say("line number on the status line", s.position().top_line_number, 73 + i);
   const Cell marker_off{' ', 0x00};
-  const Cell left = s.column_offset > 0 ? Cell{27, 0x5F} : marker_off;
+  const Cell left = s.position().column_offset > 0 ? Cell{27, 0x5F} : marker_off;
   if (!(screen.cell(1, 1) == left))
-    return say("left marker", screen.cell(1, 1).character, s.column_offset);
-  const Cell up = s.top_line_number > 1 ? Cell{24, 0x5F} : marker_off;
+    return say("left marker", screen.cell(1, 1).character, s.position().column_offset);
+  const Cell up = s.position().top_line_number > 1 ? Cell{24, 0x5F} : marker_off;
   if (!(screen.cell(25, 1) == up))
-    return say("up marker", screen.cell(25, 1).character, s.top_line_number);
+    return say("up marker", screen.cell(25, 1).character, s.position().top_line_number);
   Cell down{};
-  if (s.window.total_lines == 0)
-    down = Cell{static_cast<uint8_t>(s.window.last_page_top() > s.top_index ? 25 : '?'), 0x5F};
+  if (!s.window.lines_counted())
+    down = Cell{static_cast<uint8_t>(s.window.last_page_top() > s.position().top_index ? 25 : '?'),
+                0x5F};
   else
-    down = s.window.last_line_form_feed + s.window.total_lines - 22 > s.top_line_number
-               ? Cell{25, 0x5F}
-               : marker_off;
+    down =
+        s.window.last_line_form_feed() + s.window.total_lines() - 22 > s.position().top_line_number
+            ? Cell{25, 0x5F}
+            : marker_off;
   if (!(screen.cell(25, 80) == down))
     return say("down marker", screen.cell(25, 80).character, down.character);
   // The bars are never drawn over.
@@ -239,27 +240,29 @@ inline std::string check_viewer(const Viewer& s, const DocumentModel& doc, const
   // Rows of plain lines (no control codes, ended by CR LF) show the line's bytes from the column
   // offset on; rows past the data are blank.
   for (int r = 0; r < page_rows; ++r) {
-    const int i = s.top_index + r;
+    const int i = s.position().top_index + r;
     if (i + 1 > line_table_size) break;
-    const int start = s.window.line_starts[i];
-    const int next = s.window.line_starts[i + 1];
-    const bool crlf = next - start >= 2 && s.window.window_buffer[std::size_t(next - 2)] == '\r' &&
-                      s.window.window_buffer[std::size_t(next - 1)] == '\n';
+    const int start = s.window.line_starts()[i];
+    const int next = s.window.line_starts()[i + 1];
+    const bool crlf = next - start >= 2 &&
+                      s.window.window_buffer()[std::size_t(next - 2)] == '\r' &&
+                      s.window.window_buffer()[std::size_t(next - 1)] == '\n';
     if (next != start && !crlf) break;
     const int end = next == start ? start : next - 2;
     bool plain = true;
     std::string text;
     for (int p = start; p < end; ++p) {
-      const uint8_t b = s.window.window_buffer[std::size_t(p)];
+      const uint8_t b = s.window.window_buffer()[std::size_t(p)];
       if (b < 32) plain = false;
       text += char(b);
     }
     if (!plain) break;
     for (int c = 1; c <= 80; ++c) {
-      const std::size_t at = std::size_t(s.column_offset) + std::size_t(c - 1);
-      const Cell expected = at < text.size() ? Cell{static_cast<uint8_t>(text[at]),
-                                                    uint8_t(s.attributes.attribute_table[32])}
-                                             : Cell{' ', uint8_t(s.attributes.attribute_table[33])};
+      const std::size_t at = std::size_t(s.position().column_offset) + std::size_t(c - 1);
+      const Cell expected =
+          at < text.size()
+              ? Cell{static_cast<uint8_t>(text[at]), uint8_t(s.attributes().attribute_table[32])}
+              : Cell{' ', uint8_t(s.attributes().attribute_table[33])};
       if (!(screen.cell(r + 2, c) == expected)) return say("row of a plain line", r + 2, c);
     }
   }
@@ -267,7 +270,7 @@ inline std::string check_viewer(const Viewer& s, const DocumentModel& doc, const
 }
 
 inline int64_t top_offset(const Viewer& s) {
-  return int64_t{s.window.window_start} + s.window.line_starts[s.top_index];
+  return int64_t{s.window.window_start()} + s.window.line_starts()[s.position().top_index];
 }
 
 // What one key did to the top line: moved it its way whenever a line lay there, reading a few
@@ -275,23 +278,23 @@ inline int64_t top_offset(const Viewer& s) {
 // line before it as far as its last line feed, which decides where the new top line starts).
 // The top's offsets say whether Up moved: from the rest of a joined line (a window that starts
 // inside it) Up may go to that line's own start, which has the same number.
-inline std::string check_move(const DocumentModel& doc, const KeyText& key, int64_t before,
-                              int64_t after, int64_t before_offset, int64_t after_offset,
-                              int64_t read, int64_t document_size) {
+inline std::string check_move(const DocumentModel& doc, Key key, int64_t before, int64_t after,
+                              int64_t before_offset, int64_t after_offset, int64_t read,
+                              int64_t document_size) {
   auto say = [&](const std::string& what) {
     return what + " (line " + std::to_string(before) + " to " + std::to_string(after) + ", " +
            std::to_string(read) + " bytes read)";
   };
-  if (key.size() != 2 || key[0] != '\0') return "";
-  const auto code = static_cast<unsigned char>(key[1]);
-  if ((code == scan_code_of(Command::line_up) || code == scan_code_of(Command::page_up)) &&
-      before_offset > 0 && (after > before || after_offset >= before_offset))
+  const std::optional<Command> code = command_of(key);
+  if (!code) return "";
+  if ((code == Command::line_up || code == Command::page_up) && before_offset > 0 &&
+      (after > before || after_offset >= before_offset))
     return say("Up or PgUp left the top line");
-  if ((code == scan_code_of(Command::line_down) || code == scan_code_of(Command::page_down)) &&
-      before < doc.line_count && after <= before)
+  if ((code == Command::line_down || code == Command::page_down) && before < doc.line_count &&
+      after <= before)
     return say("Down or PgDn left the top line");
   constexpr int64_t key_bound = 6 * int64_t{window_size};
-  if (code == scan_code_of(Command::end)) {
+  if (code == Command::end) {
     if (read > 2 * document_size + key_bound) return say("End read too much");
     return "";
   }
@@ -318,7 +321,7 @@ struct RunResult {
 };
 
 inline RunResult run_checked(
-    const DocumentModel& doc, const std::vector<KeyText>& keys,
+    const DocumentModel& doc, const std::vector<Key>& keys,
     const std::function<void(long, const Viewer&, const Screen&)>& before_key = {},
     const std::string& name = "ZIRUDA.TXT") {
   RunResult result;
@@ -338,14 +341,15 @@ inline RunResult run_checked(
     if (result.problem.empty()) {
       std::string problem = check_viewer(viewer, doc, screen, frame, column_offset);
       if (problem.empty() && waits > 0 && doc.exact())
-        problem = check_move(doc, keys[std::size_t(waits - 1)], number_before,
-                             viewer.top_line_number, offset_before, top_offset(viewer),
-                             viewer.window.bytes_read - read_before, viewer.window.document_size());
+        problem =
+            check_move(doc, keys[std::size_t(waits - 1)], number_before,
+                       viewer.position().top_line_number, offset_before, top_offset(viewer),
+                       viewer.window.bytes_read() - read_before, viewer.window.document_size());
       if (!problem.empty()) result.problem = problem + " after " + std::to_string(waits) + " keys";
     }
-    number_before = viewer.top_line_number;
+    number_before = viewer.position().top_line_number;
     offset_before = top_offset(viewer);
-    read_before = viewer.window.bytes_read;
+    read_before = viewer.window.bytes_read();
     if (before_key) before_key(waits, *program.viewer, screen);
     ++waits;
   };
@@ -355,7 +359,7 @@ inline RunResult run_checked(
       result.problem = "the document could not be opened";
       return result;
     }
-    program.viewer->run(Step::read_window);
+    program.viewer->run(step::ReadWindow{});
   } catch (const ScriptExhausted&) {
   } catch (const ProgramEnd&) {
     result.ended = true;
@@ -381,7 +385,7 @@ namespace ziruda::reliability {
 
 // The screens the viewer shows on ZIRUDA.TXT in the current directory: after the first drawing
 // and after each of `keys`, computed in this process on the scripted device.
-inline std::vector<Screen> screens_for(const std::vector<KeyText>& keys) {
+inline std::vector<Screen> screens_for(const std::vector<Key>& keys) {
   std::vector<Screen> screens;
   CheckingDevice device;
   Console console(device);
@@ -389,7 +393,7 @@ inline std::vector<Screen> screens_for(const std::vector<KeyText>& keys) {
   device.before_wait = [&](const Screen& screen) { screens.push_back(screen); };
   device.queue_keys(keys);
   try {
-    if (program.start(console)) program.viewer->run(Step::read_window);
+    if (program.start(console)) program.viewer->run(step::ReadWindow{});
   } catch (const ScriptExhausted&) {
   } catch (const ProgramEnd&) {
   } catch (const RaisedError&) {

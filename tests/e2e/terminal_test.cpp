@@ -260,26 +260,152 @@ TEST_F(WithDocument, CtrlZGivesTheTerminalBackAndTheResumeRepaints) {
   EXPECT_TRUE(whole_screen_scrolls(p, "ended")) << p.dump();
 }
 
+// The cells of a terminal of `rows` x `columns` that lie outside the 80 x 25 screen whose top
+// left cell is at `rows_before` + 1, `columns_before` + 1: all the terminal's own blanks?
+bool blank_around(const PtyProgram& p, int rows, int columns, int rows_before, int columns_before) {
+  for (int r = 1; r <= rows; ++r)
+    for (int c = 1; c <= columns; ++c) {
+      const bool on_screen = r > rows_before && r <= rows_before + 25 && c > columns_before &&
+                             c <= columns_before + 80;
+      if (!on_screen && !(p.cell(r, c) == TermCell{})) return false;
+    }
+  return true;
+}
+
+// Where the 80 x 25 screen stands on a terminal of each size: centred, rounding toward the top
+// left.
+struct Placed {
+  int rows, columns;
+  int rows_before, columns_before;
+};
+constexpr Placed placements[] = {{26, 81, 0, 0}, {30, 100, 2, 10}, {60, 200, 17, 60}};
+
 TEST_F(WithDocument, AResizeRepaintsEverything) {
-  struct Case {
-    int rows, columns;
-  } cases[] = {{25, 80}, {30, 100}};
-  for (const Case& c : cases) {
+  std::vector<Placed> cases = {{25, 80, 0, 0}};
+  cases.insert(cases.end(), std::begin(placements), std::end(placements));
+  for (const Placed& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
     PtyProgram p(options());
     wait_scrolled(p);
     const Snapshot shown = snapshot(p);
     p.scribble(shell_text);
     p.resize(c.rows, c.columns);
-    p.wait_until([&] { return snapshot(p) == shown && !shows_shell_text(p); },
-                 PtyProgram::default_deadline, "the repaint");
+    const auto centred = [&] {
+      return snapshot(p, c.rows_before, c.columns_before) == shown &&
+             blank_around(p, c.rows, c.columns, c.rows_before, c.columns_before);
+    };
+    p.wait_until(centred, PtyProgram::default_deadline, "the repaint, centred");
     // Scrolling still moves the page's rows alone.
     p.press("\x1b[A");
     p.press("\x1b[B");
-    p.wait_until([&] { return snapshot(p) == shown; }, PtyProgram::default_deadline,
-                 "a line back and on");
+    p.wait_until(centred, PtyProgram::default_deadline, "a line back and on");
     p.press("\x1b");
     EXPECT_TRUE(p.wait_exit().exited);
   }
+}
+
+// Started on a larger terminal, the viewer draws the very screen of an 80 x 25 one, centred;
+// so does the framed message of a missing document.
+TEST_F(WithDocument, OnALargerTerminalEveryScreenStandsCentred) {
+  PtyProgram reference(options());
+  wait_ready(reference);
+  const Snapshot first_page = snapshot(reference);
+  reference.press("\x1b[6~");  // PgDn
+  const Snapshot second_page = snapshot(reference);
+  reference.send("\x1b");
+  reference.wait_exit();
+  for (const Placed& c : placements) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    PtyOptions o = options();
+    o.rows = c.rows;
+    o.columns = c.columns;
+    PtyProgram p(o);
+    wait_ready(p);
+    EXPECT_TRUE(snapshot(p, c.rows_before, c.columns_before) == first_page) << p.dump();
+    EXPECT_TRUE(blank_around(p, c.rows, c.columns, c.rows_before, c.columns_before)) << p.dump();
+    p.press("\x1b[6~");
+    EXPECT_TRUE(snapshot(p, c.rows_before, c.columns_before) == second_page) << p.dump();
+    EXPECT_TRUE(blank_around(p, c.rows, c.columns, c.rows_before, c.columns_before)) << p.dump();
+    p.send("\x1b");
+    EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+
+    TempDir empty;
+    o.directory = empty.path();
+    PtyProgram fatal(o);
+    const std::string message = "The file ZIRUDA.TXT is not in the current DOS Directory.";
+    const auto shows_message = [&] {
+      for (std::size_t k = 0; k < message.size(); ++k)
+        if (fatal.cell(11 + c.rows_before, 13 + c.columns_before + int(k)).character !=
+            char32_t(message[k]))
+          return false;
+      return true;
+    };
+    fatal.wait_until(shows_message, PtyProgram::default_deadline, "the message of 99, centred");
+    fatal.settle();
+    EXPECT_EQ(fatal.cell(10 + c.rows_before, 6 + c.columns_before).character, U'\u2554')
+        << fatal.dump();
+    EXPECT_TRUE(blank_around(fatal, c.rows, c.columns, c.rows_before, c.columns_before))
+        << fatal.dump();
+    fatal.send("q");
+    EXPECT_EQ(describe(fatal.wait_exit()), "exit status 99");
+  }
+}
+
+// A window made smaller than 80 x 25 while the viewer runs shows, in place of the screen, a
+// notice of the size it needs, centred in what there is; keys work as ever meanwhile, and the
+// screen comes back, as the keys left it, once the window is large enough.
+TEST_F(WithDocument, AWindowTooSmallShowsTheNoticeAndKeysGoOn) {
+  PtyProgram p(options());
+  wait_scrolled(p);  // line 2 at the top
+  const std::string third_line = p.row_text(3);
+  p.resize(24, 80);
+  const std::string notice = "needs 80 x 25; now 80 x 24";
+  p.wait_until([&] { return p.row_text(12).substr(27, notice.size()) == notice; },
+               PtyProgram::default_deadline, "the notice");
+  p.settle();
+  EXPECT_EQ(p.row_text(12), std::string(27, ' ') + notice + std::string(27, ' ')) << p.dump();
+  for (const int row : {1, 11, 13, 24}) EXPECT_EQ(p.row_text(row), std::string(80, ' '));
+  EXPECT_FALSE(p.cursor_visible());
+  const std::size_t before_key = p.output().size();
+  p.press("x");  // a key the viewer refuses: its tone sounds under the notice
+  p.wait_until([&] { return p.output().find('\a', before_key) != std::string::npos; },
+               PtyProgram::default_deadline, "the tone");
+  p.press("\x1b[B");  // Down, unseen
+  p.resize(20, 60);
+  const std::string smaller = "needs 80 x 25; now 60 x 20";
+  p.wait_until([&] { return p.row_text(10).substr(17, smaller.size()) == smaller; },
+               PtyProgram::default_deadline, "the notice of the new size");
+  p.settle();
+  p.resize(30, 100);
+  p.wait_until(
+      [&] {
+        const std::string status = p.row_text(3);
+        return status.find("Line:      3") != std::string::npos;
+      },
+      PtyProgram::default_deadline, "the screen again, centred, after the Down");
+  p.settle();
+  EXPECT_EQ(p.row_text(2 + 2).substr(10), third_line + std::string(10, ' ')) << p.dump();
+  EXPECT_TRUE(blank_around(p, 30, 100, 2, 10)) << p.dump();
+  p.resize(24, 80);
+  p.wait_until([&] { return p.row_text(12).substr(27, notice.size()) == notice; },
+               PtyProgram::default_deadline, "the notice again");
+  p.settle();
+  p.send("\x1b");  // Esc leaves from the notice too
+  EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+  EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
+}
+
+TEST_F(WithDocument, CtrlCLeavesFromTheNotice) {
+  PtyProgram p(options());
+  wait_ready(p);
+  p.resize(20, 70);
+  const std::string notice = "needs 80 x 25; now 70 x 20";
+  p.wait_until([&] { return p.row_text(10).find(notice) != std::string::npos; },
+               PtyProgram::default_deadline, "the notice");
+  p.settle();
+  p.send("\x03");
+  EXPECT_EQ(describe(p.wait_exit()), "exit status 130");
+  EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
 }
 
 TEST_F(WithDocument, NoColorGivesMonochromeOutput) {

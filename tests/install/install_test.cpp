@@ -4,6 +4,7 @@
 // the directory the installed one was started in when that holds a document of its own.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
@@ -48,12 +50,19 @@ std::string contents(const std::string& file) {
 // The installed layout under the prefix, and where each file comes from.
 struct Installed {
   const char* path;
-  const char* source;  // under the source tree; nullptr: the program
+  const char* source;         // under the source tree (compressed where the path ends in .gz), or
+                              // nullptr: a program; "": made by the build
+  bool package_only = false;  // only in the Debian package
 };
 constexpr Installed layout[] = {
     {"bin/ziruda", nullptr},
+    {"bin/ziruda-docgen", nullptr},
     {"share/ziruda/ZIRUDA.TXT", "doc/ZIRUDA.TXT"},
-    {"share/man/man1/ziruda.1", "doc/ziruda.1"},
+    {"share/man/man1/ziruda.1.gz", "doc/ziruda.1"},
+    {"share/man/man1/ziruda-docgen.1.gz", "doc/ziruda-docgen.1"},
+    {"share/doc/ziruda/copyright", "cmake/debian/copyright"},
+    {"share/doc/ziruda/changelog.Debian.gz", ""},
+    {"share/lintian/overrides/ziruda", "cmake/debian/lintian-overrides", true},
 };
 
 // Both trees, made once for the whole suite: `cmake --install` into a prefix of its own, and
@@ -113,15 +122,28 @@ TEST_F(Install, TreeHoldsTheLayoutAndNothingElse) {
     const std::string root = how == "Debian package" ? trees->unpacked.path() : prefix;
     std::map<std::string, fs::path> found = files_under(root);
     for (const Installed& file : layout) {
+      if (file.package_only && how != "Debian package") continue;
       const std::string path = (how == "Debian package" ? "usr/" : "") + std::string(file.path);
       ASSERT_TRUE(found.count(path)) << path << " is missing";
       const fs::path installed = found[path];
       found.erase(path);
-      if (file.source != nullptr) {
-        EXPECT_EQ(contents(installed), contents(ZIRUDA_SOURCE_DIR "/" + std::string(file.source)))
+      const bool compressed = path.ends_with(".gz");
+      if (compressed) {
+        // gzip -9 without a name or a time: the same bytes from every build.
+        const std::string bytes = contents(installed);
+        ASSERT_GE(bytes.size(), 10u);
+        EXPECT_EQ(bytes.substr(3, 5), std::string(5, '\0')) << path << " keeps a name or a time";
+        EXPECT_EQ(bytes[8], '\2') << path << " is not compressed at the best level";
+      }
+      if (file.source != nullptr && *file.source != '\0') {
+        const std::string source = ZIRUDA_SOURCE_DIR "/" + std::string(file.source);
+        EXPECT_EQ(
+            compressed ? run("gzip -dc '" + installed.string() + "'").text : contents(installed),
+            contents(source))
             << path << " is not " << file.source;
         continue;
       }
+      if (file.source != nullptr) continue;
       EXPECT_EQ(fs::status(installed).permissions() & fs::perms::others_exec,
                 fs::perms::others_exec);
       const Output sections = run("readelf -S --wide '" + installed.string() + "'");
@@ -131,6 +153,19 @@ TEST_F(Install, TreeHoldsTheLayoutAndNothingElse) {
     }
     for (const auto& [path, ignored] : found) ADD_FAILURE() << "not in the layout: " << path;
   }
+}
+
+// Debian's own check of a package: not one error or warning (the overrides the package
+// carries say why its programs are static).
+TEST_F(Install, LintianFindsNoErrorNorWarning) {
+  const Output o =
+      run("lintian --fail-on error,warning --tag-display-limit 0 '" + trees->deb + "'");
+  std::string hints;
+  std::istringstream lines(o.text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("E: ") || line.starts_with("W: ")) hints += line + "\n";
+  EXPECT_EQ(hints, "");
+  EXPECT_EQ(o.status, 0) << o.text;
 }
 
 TEST_F(Install, PackageNamesItselfForThisMachine) {
@@ -180,6 +215,116 @@ TEST_F(Install, ViewerStartedElsewhereShowsItsManual) {
     TempDir empty;
     expect_same(first_screen(prefix + "/bin/ziruda", empty.path()), manual);
   }
+}
+
+// `line` as a shell runs it, with `bin` first on PATH, in `directory`.
+PtyOptions typed(const std::string& line, const std::string& bin, const std::string& directory) {
+  PtyOptions o;
+  o.program = "/bin/sh";
+  o.arguments = {"-c", "exec " + line};  // the program itself, not the shell, in the terminal
+  o.directory = directory;
+  const char* path = std::getenv("PATH");
+  o.environment["PATH"] = bin + (path != nullptr ? ":" + std::string(path) : "");
+  return o;
+}
+
+// The lines of `text` that are a command to type: indented by two blanks, starting with
+// "ziruda"; and the commands in single quotes ('ziruda --help').
+std::vector<std::string> commands_in(const std::string& text) {
+  std::vector<std::string> found;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("  ziruda")) found.push_back(line.substr(2));
+    for (std::size_t at = line.find("'ziruda"); at != std::string::npos;
+         at = line.find("'ziruda", at + 1))
+      found.push_back(line.substr(at + 1, line.find('\'', at + 1) - at - 1));
+  }
+  return found;
+}
+
+// Every command line that --help, or a usage error, gives works as it is written: from an
+// installed tree, in a directory of no document; from the build tree, none is given for a
+// manual it does not have.
+TEST_F(Install, EveryCommandTheHelpGivesWorks) {
+  const Outcome manual = first_screen("", ZIRUDA_SOURCE_DIR "/doc");
+  std::map<std::string, std::string> bins;
+  for (const auto& [how, prefix] : prefixes()) bins[how] = prefix + "/bin";
+  bins["build tree"] = fs::path(ZIRUDA_BINARY).parent_path().string();
+  for (const auto& [how, bin] : bins) {
+    SCOPED_TRACE(how);
+    const Output help = run("'" + bin + "/ziruda' --help");
+    ASSERT_EQ(help.status, 0) << help.text;
+    EXPECT_EQ(help.text.find("/../"), std::string::npos) << help.text;
+    const bool installed = how != "build tree";
+    if (installed) {
+      const std::string path = fs::canonical(bin + "/../share/ziruda/ZIRUDA.TXT").string();
+      EXPECT_NE(help.text.find("\n  " + path + "\n"), std::string::npos) << help.text;
+    }
+    std::vector<std::string> commands = commands_in(help.text);
+    EXPECT_EQ(commands.empty(), !installed) << help.text;
+    for (const std::string& c : commands_in(run("'" + bin + "/ziruda' --bogus").text))
+      commands.push_back(c);
+    for (const std::string& command : commands) {
+      SCOPED_TRACE(command);
+      TempDir empty;
+      if (command == "ziruda") {
+        PtyProgram p(typed(command, bin, empty.path()));
+        p.wait_for_raw_mode();
+        p.settle();
+        EXPECT_EQ(snapshot(p), manual.screen) << p.dump();
+        p.send("\x1b");
+        EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
+        continue;
+      }
+      const Output o = run("cd '" + empty.path() + "' && PATH='" + bin + "':\"$PATH\" " + command);
+      EXPECT_EQ(o.status, 0) << o.text;
+      EXPECT_TRUE(o.text.starts_with("Usage: ziruda")) << o.text;
+    }
+  }
+}
+
+// The README's round of an author, as it is written there, with the installed commands: the
+// tool writes the document from its source, the viewer shows it, changed, whatever its size.
+TEST_F(Install, TheReadmesAuthorLoopWorksAsWritten) {
+  // The code block that runs ziruda-docgen, its comments left out.
+  std::vector<std::string> loop, block;
+  std::istringstream readme(contents(ZIRUDA_SOURCE_DIR "/README.md"));
+  bool code = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.starts_with("```")) {
+      if (code && !block.empty() && block.front().starts_with("ziruda-docgen ")) loop = block;
+      code = !code;
+      block.clear();
+    } else if (code) {
+      block.push_back(line.substr(0, line.find("  #")));
+    }
+  }
+  ASSERT_EQ(loop.size(), 2u) << "the README's author loop: ziruda-docgen, then ziruda --preview";
+  ASSERT_TRUE(loop[1].starts_with("ziruda --preview ")) << loop[1];
+  const std::string bin = trees->install.path() + "/bin";
+  TempDir tree;
+  fs::create_directory(tree.path() + "/doc");
+  std::string source = contents(ZIRUDA_SOURCE_DIR "/doc/ziruda.src.txt");
+  const std::string before = "This manual is itself a ziruda document.";
+  const std::string after = "This draft, edited, is a ziruda document.";
+  ASSERT_NE(source.find(before), std::string::npos);
+  source.replace(source.find(before), before.size(), after);
+  std::ofstream(tree.path() + "/doc/ziruda.src.txt", std::ios::binary) << source;
+
+  const Output written = run("cd '" + tree.path() + "' && PATH='" + bin + "':\"$PATH\" " + loop[0]);
+  ASSERT_EQ(written.status, 0) << loop[0] << ": " << written.text;
+  PtyProgram p(typed(loop[1], bin, tree.path()));
+  p.wait_for_raw_mode();
+  const auto shows_edit = [&] {
+    for (int row = 2; row <= 24; ++row)
+      if (p.row_text(row).find(after) != std::string::npos) return true;
+    return false;
+  };
+  p.wait_until(shows_edit, PtyProgram::default_deadline, "the edited line");
+  p.settle();
+  EXPECT_EQ(p.row_text(1).substr(1, 11), " ZIRUDA.TXT") << p.dump();
+  p.send("\x1b");
+  EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
 }
 
 // The current directory's document comes first, as for the viewer in the build tree: the

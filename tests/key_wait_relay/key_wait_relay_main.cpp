@@ -1,5 +1,5 @@
 // ziruda-key-wait-relay SOCKET PROGRAM [ARGUMENT...]: runs PROGRAM with its key-wait notices
-// (console/key_wait_notice.h) sent to the Unix socket at SOCKET, for a test that starts the
+// (terminal/key_wait_notice.h) sent to the Unix socket at SOCKET, for a test that starts the
 // viewer where it cannot hand it a descriptor of its own (in a tmux pane, under a shell).
 #include <stdio.h>
 #include <stdlib.h>

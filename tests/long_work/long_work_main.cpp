@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/terminal_device.h"
+#include "terminal/terminal_device.h"
 
 int main() {
   using Clock = std::chrono::steady_clock;
-  auto device = ziruda::make_terminal_device();
+  auto device = ziruda::make_terminal_device(ziruda::read_terminal_environment());
   ziruda::Console console(*device);
   try {
     console.clear_screen();
@@ -28,8 +28,8 @@ int main() {
       sum = sum + lines;
       console.check_break();
     }
-    console.end(0);
+    console.end(ziruda::ExitStatus::ok);
   } catch (const ziruda::ProgramEnd& end) {
-    return end.status;
+    return ziruda::shell_status(end.status);
   }
 }

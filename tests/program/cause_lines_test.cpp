@@ -20,16 +20,41 @@ TEST(CauseLines, EachRefusedTerminalNamesItsCause) {
     DisplayCause cause;
     const char* line;
   } cases[] = {
+      // By size: what is missing, where it is only rows or only columns.
       {{DisplayProblem::too_small, 24, 80},
-       "ziruda: this terminal is 80x24; the viewer needs at least 80 columns and 25 rows (make "
-       "the window larger)"},
-      {{DisplayProblem::too_small, 25, 60},
-       "ziruda: this terminal is 60x25; the viewer needs at least 80 columns and 25 rows (make "
-       "the window larger)"},
+       "ziruda: this terminal is 80 x 24, one row short of the 80 x 25 the viewer needs (make "
+       "the window one row taller)"},
+      {{DisplayProblem::too_small, 22, 132},
+       "ziruda: this terminal is 132 x 22, 3 rows short of the 80 x 25 the viewer needs (make "
+       "the window 3 rows taller)"},
+      {{DisplayProblem::too_small, 25, 79},
+       "ziruda: this terminal is 79 x 25, one column short of the 80 x 25 the viewer needs "
+       "(make the window one column wider)"},
+      {{DisplayProblem::too_small, 40, 60},
+       "ziruda: this terminal is 60 x 40, 20 columns short of the 80 x 25 the viewer needs "
+       "(make the window 20 columns wider)"},
+      {{DisplayProblem::too_small, 20, 60},
+       "ziruda: this terminal is 60 x 20; the viewer needs at least 80 x 25 (make the window "
+       "larger)"},
+      // Inside tmux, whose status line takes a row; it does not matter where rows are enough.
+      {{DisplayProblem::too_small, 24, 80, true},
+       "ziruda: this terminal is 80 x 24, one row short of the 80 x 25 the viewer needs (make "
+       "the window one row taller); inside tmux the status line takes a row: tmux set status "
+       "off, or a larger window"},
+      {{DisplayProblem::too_small, 20, 60, true},
+       "ziruda: this terminal is 60 x 20; the viewer needs at least 80 x 25 (make the window "
+       "larger); inside tmux the status line takes a row: tmux set status off, or a larger "
+       "window"},
+      {{DisplayProblem::too_small, 25, 60, true},
+       "ziruda: this terminal is 60 x 25, 20 columns short of the 80 x 25 the viewer needs "
+       "(make the window 20 columns wider)"},
+      // Standard input or output elsewhere: ssh -t only where neither is a terminal.
       {{DisplayProblem::output_not_terminal},
-       "ziruda: standard output is not a terminal; start it in a terminal (over ssh: ssh -t)"},
+       "ziruda: standard output is not a terminal; the viewer draws its screen there: start it "
+       "with its output on the terminal, not in a file or a pipe"},
       {{DisplayProblem::input_not_terminal},
-       "ziruda: standard input is not a terminal; start it in a terminal (over ssh: ssh -t)"},
+       "ziruda: standard input is not a terminal; the viewer reads its keys from the terminal, "
+       "and shows its manual or a file named with --preview FILE, not standard input"},
       {{DisplayProblem::neither_terminal},
        "ziruda: standard input and output are not terminals; start it in a terminal (over ssh: "
        "ssh -t)"},
@@ -69,7 +94,7 @@ TEST(CauseLines, EachDocumentThatCannotBeShownNamesItsPathAndCause) {
   OpenFacts several = result(OpenFailure::ambiguous_name, "ZIRUDA.TXT");
   several.matches = {"Ziruda.txt", "ziruda.txt"};
   OpenFacts pipe = result(OpenFailure::not_a_file, "ZIRUDA.TXT");
-  pipe.kind = "a named pipe";
+  pipe.kind = "a FIFO";
   OpenFacts dangling = result(OpenFailure::not_found, "ZIRUDA.TXT");
   dangling.link = "../old docs/ZIRUDA.TXT";
   struct Case {
@@ -87,7 +112,7 @@ TEST(CauseLines, EachDocumentThatCannotBeShownNamesItsPathAndCause) {
        "manual (to view it all the same: ziruda --preview ziruda.txt)"},
       {in_docs(result(OpenFailure::directory, "ZIRUDA.TXT")),
        "ziruda: /home/u/docs/ZIRUDA.TXT is a directory, not the manual"},
-      {in_docs(pipe), "ziruda: /home/u/docs/ZIRUDA.TXT is a named pipe, not a regular file"},
+      {in_docs(pipe), "ziruda: /home/u/docs/ZIRUDA.TXT is a FIFO, not a regular file"},
       {in_docs(result(OpenFailure::system_error, "ZIRUDA.TXT", -1, EACCES)),
        "ziruda: cannot open /home/u/docs/ZIRUDA.TXT: " + denied},
       {in_docs(several),
@@ -149,32 +174,32 @@ TEST(EndBlock, EachEndLeavesItsShortBlockAndTheOthersNone) {
   base.document = in_docs(result(OpenFailure::not_found, "ZIRUDA.TXT"));
   const RaisedError read_error{62, 201 * 65536 + 157};
   struct Case {
-    int status;
+    ExitStatus status;
     std::optional<RaisedError> error;
     std::vector<std::string> first_words;  // each line's start
   } cases[] = {
-      {1, std::nullopt, {"ziruda: this terminal is 80x24"}},
-      {99,
+      {ExitStatus::refused_display, std::nullopt, {"ziruda: this terminal is 80 x 24"}},
+      {ExitStatus::document_missing,
        std::nullopt,
        {"ziruda: The file ZIRUDA.TXT is not in the current DOS Directory.",
         "ziruda: no ZIRUDA.TXT in /home/u/docs"}},
-      {97,
+      {ExitStatus::document_altered,
        std::nullopt,
        {"ziruda: The file ZIRUDA.TXT has been tampered with!", "ziruda: no ZIRUDA.TXT"}},
-      {71,
+      {ExitStatus::drive_not_ready,
        RaisedError{71, 201 * 65536 + 157},
        {"ziruda: There is no diskette in the specified Drive!",
         "ziruda: the document's medium went away while it was read (error 71 at 13172893"}},
-      {70,
+      {ExitStatus::internal_error,
        read_error,
        {"ziruda: Error type number= 62 at Counter 13172893",
         "ziruda: the document became shorter while it was shown (src/document/"}},
-      {70, std::nullopt, {}},  // the terminal went away
-      {0, std::nullopt, {}},
-      {130, read_error, {}},
+      {ExitStatus::internal_error, std::nullopt, {}},  // the terminal went away
+      {ExitStatus::ok, std::nullopt, {}},
+      {ExitStatus::interrupted, read_error, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.status);
+    SCOPED_TRACE(shell_status(c.status));
     EndFacts f = base;
     f.status = c.status;
     f.error = c.error;
@@ -187,7 +212,7 @@ TEST(EndBlock, EachEndLeavesItsShortBlockAndTheOthersNone) {
   }
   // The data line exactly as on the report, without the blanks around it.
   EndFacts f = base;
-  f.status = 70;
+  f.status = ExitStatus::internal_error;
   f.error = read_error;
   EXPECT_EQ(end_block(f)[0], "ziruda: Error type number= 62 at Counter 13172893");
 }

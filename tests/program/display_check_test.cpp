@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "console/scripted_device.h"
 #include "document/window.h"
 #include "program/display_mode.h"
 #include "program/startup.h"
 #include "support/screen_text.h"
+#include "support/scripted_device.h"
 #include "support/temp_dir.h"
 #include "viewer/attribute_sets.h"
 #include "viewer/viewer.h"
@@ -55,7 +55,7 @@ void PrintTo(const Refusal& r, std::ostream* os) {
 void expect_refusal_screen(const ScriptedDevice& device, int row, int first_column,
                            std::string_view message) {
   ASSERT_TRUE(device.finished());
-  EXPECT_EQ(device.finished_status(), 1);
+  EXPECT_EQ(device.finished_status(), ExitStatus::refused_display);
   ASSERT_EQ(device.tones().size(), 1u);
   EXPECT_EQ(device.tones()[0].hz, 800);
   EXPECT_DOUBLE_EQ(device.tones()[0].ticks, 4.5);
@@ -82,14 +82,14 @@ TEST_P(RefusalScreen, MessageAloneOnItsRowThenTheEnd) {
   const Refusal& r = GetParam();
   ScriptedDevice device;
   Console con(device);
-  int status = -1;
+  std::optional<ExitStatus> status;
   try {
     check_display_mode(con, r.mode);
     ADD_FAILURE() << "the display check returned";
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, ExitStatus::refused_display);
   EXPECT_EQ(con.text_columns(), r.columns) << "the refusal is written in the mode's width";
   expect_refusal_screen(device, r.row, r.first_column, r.message);
 }
@@ -158,7 +158,7 @@ TEST(DisplayMode, ARefusedDisplayEndsTheProgramWithItsMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     ScriptedDevice device(c.report);
-    EXPECT_EQ(run_program(device), 1);
+    EXPECT_EQ(run_program(device), ExitStatus::refused_display);
     expect_refusal_screen(device, c.row, c.first_column, c.message);
   }
 }
@@ -191,14 +191,14 @@ TEST(StartUp, AcceptedModesChooseSegmentSchemeAndAttributeSet) {
     Window window(*opened.file);
     const Viewer viewer(con, window, display.colour_scheme, set, std::string("ZIRUDA.TXT") + '\0');
     for (int i = 0; i <= 33; ++i)
-      EXPECT_EQ(viewer.attributes.attribute_table.at(i), set[static_cast<std::size_t>(i)]) << i;
-    EXPECT_EQ(viewer.attributes.attribute_stack.at(1), 32);
-    EXPECT_EQ(viewer.document_name, std::string("ZIRUDA.TXT") + '\0');
-    EXPECT_EQ(viewer.top_index, 1);
-    EXPECT_EQ(viewer.top_line_number, 1);
-    EXPECT_TRUE(window.window_at_start);
-    EXPECT_EQ(window.window_buffer[0], ' ');
-    EXPECT_EQ(window.window_buffer[window_size - 1], ' ');
+      EXPECT_EQ(viewer.attributes().attribute_table.at(i), set[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(viewer.attributes().attribute_stack.at(1), 32);
+    EXPECT_EQ(viewer.document_name(), std::string("ZIRUDA.TXT") + '\0');
+    EXPECT_EQ(viewer.position().top_index, 1);
+    EXPECT_EQ(viewer.position().top_line_number, 1);
+    EXPECT_TRUE(window.window_at_start());
+    EXPECT_EQ(window.window_buffer()[0], ' ');
+    EXPECT_EQ(window.window_buffer()[window_size - 1], ' ');
   }
 }
 

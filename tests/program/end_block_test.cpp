@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "console/scripted_device.h"
 #include "program/startup.h"
 #include "support/screen_text.h"
+#include "support/scripted_device.h"
 
 namespace ziruda {
 namespace {
@@ -28,12 +28,13 @@ TEST(EndBlockInTheProgram, TheBlockNamesTheErrorTheScreenShows) {
     int number;
     int second_fault_operation;  // 0: none
     int second_number;
-    int status;
+    ExitStatus status;
   } cases[] = {
-      {"the error report", 3, 6, 0, 0, 70},
-      {"a drive not ready", 3, 71, 0, 0, 71},
-      {"an error before the handler: the short report", 2, 6, 0, 0, 70},
-      {"an error while the report is drawn: the short report of that one", 3, 6, 4, 9, 70},
+      {"the error report", 3, 6, 0, 0, ExitStatus::internal_error},
+      {"a drive not ready", 3, 71, 0, 0, ExitStatus::drive_not_ready},
+      {"an error before the handler: the short report", 2, 6, 0, 0, ExitStatus::internal_error},
+      {"an error while the report is drawn: the short report of that one", 3, 6, 4, 9,
+       ExitStatus::internal_error},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -41,15 +42,15 @@ TEST(EndBlockInTheProgram, TheBlockNamesTheErrorTheScreenShows) {
     device.fault_at_operation(c.fault_operation, c.number);
     if (c.second_fault_operation != 0)
       device.fault_at_operation(c.second_fault_operation, c.second_number);
-    device.queue_key("a");
+    device.queue_key(character_key('a'));
     const EndFacts facts = run_to_end(device, {});
     ASSERT_EQ(facts.status, c.status);
-    const std::vector<std::string> block = end_block_of(facts, {});
+    const std::vector<std::string> block = end_block_of(facts, {}, true);
     ASSERT_EQ(block.size(), 2u);
 
     std::string screen;
     for (int row = 1; row <= 25; ++row) screen += row_bytes(device.shown(), row, 1, 80) + "\n";
-    if (c.status == 71) {
+    if (c.status == ExitStatus::drive_not_ready) {
       EXPECT_EQ(block[0], "ziruda: There is no diskette in the specified Drive!");
       EXPECT_TRUE(block[1].starts_with(
           "ziruda: the document's medium went away while it was read (error 71 at "))

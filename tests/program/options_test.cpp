@@ -62,7 +62,10 @@ TEST(Options, EachCommandLineGivesItsActionOrAUsageError) {
       {{"--preview", "x", "--help"}, Action::help, nullptr, ""},
       {{"--help", "--bogus"}, Action::help, nullptr, ""},
       {{"--bogus", "--help"}, Action::usage_error, nullptr, "unknown option '--bogus'"},
-      {{"-h"}, Action::usage_error, nullptr, "unknown option '-h'"},
+      {{"-h"}, Action::help, nullptr, ""},
+      {{"-V"}, Action::version, nullptr, ""},
+      {{"-v"}, Action::usage_error, nullptr, "unknown option '-v'"},
+      {{"-hV"}, Action::usage_error, nullptr, "unknown option '-hV'"},
       {{"notes.txt"},
        Action::usage_error,
        nullptr,
@@ -110,15 +113,15 @@ TEST(Options, EachCommandLineGivesItsActionOrAUsageError) {
 TEST(Options, HelpAndVersionGoToStandardOutputAUsageErrorToStandardError) {
   struct Case {
     std::vector<std::string> args;
-    std::optional<int> status;
+    std::optional<ExitStatus> status;
     const char* out_starts;  // "" for nothing
     const char* err;
   } cases[] = {
       {{}, std::nullopt, "", ""},
-      {{"--help"}, 0, "Usage: ziruda [--preview FILE]\n", ""},
-      {{"--version"}, 0, "ziruda 1.0\n", ""},
+      {{"--help"}, ExitStatus::ok, "Usage: ziruda [--preview FILE]\n", ""},
+      {{"--version"}, ExitStatus::ok, "ziruda 1.0\n", ""},
       {{"--bogus"},
-       2,
+       ExitStatus::usage,
        "",
        "ziruda: unknown option '--bogus'\n"
        "Usage: ziruda [--preview FILE]\n"
@@ -126,9 +129,9 @@ TEST(Options, HelpAndVersionGoToStandardOutputAUsageErrorToStandardError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
-    const auto answer = answer_without_viewer(parse_options(c.args));
+    const auto answer = answer_without_viewer(parse_options(c.args), true);
     const std::string out = answer ? answer->out : "", err = answer ? answer->err : "";
-    EXPECT_EQ(answer ? std::optional<int>(answer->status) : std::nullopt, c.status);
+    EXPECT_EQ(answer ? std::optional<ExitStatus>(answer->status) : std::nullopt, c.status);
     EXPECT_TRUE(out.starts_with(c.out_starts)) << out;
     EXPECT_EQ(out.empty(), *c.out_starts == '\0');
     EXPECT_EQ(err, c.err);
@@ -136,14 +139,17 @@ TEST(Options, HelpAndVersionGoToStandardOutputAUsageErrorToStandardError) {
 }
 
 TEST(Options, HelpNamesTheInstalledManualAndEveryExitStatus) {
-  const std::string help = help_text("/opt/my docs/bin/ZIRUDA.TXT");
-  EXPECT_NE(help.find("installed beside the program: '/opt/my docs/bin/ZIRUDA.TXT'\n"),
+  const std::string help = help_text("/opt/my docs/share/ziruda/ZIRUDA.TXT", true);
+  EXPECT_NE(help.find("installed as\n  '/opt/my docs/share/ziruda/ZIRUDA.TXT'\n"
+                      "To read it, type this in any directory without a ZIRUDA.TXT of its own:\n"
+                      "  ziruda\n"),
             std::string::npos)
       << help;
-  EXPECT_NE(help.find("cd '/opt/my docs/bin' && ./ziruda\n"), std::string::npos) << help;
+  EXPECT_EQ(help_text("", true).find("  ziruda\n"), std::string::npos)
+      << "no manual installed: nothing to type for it";
   for (const int status : {0, 1, 2, 70, 71, 97, 99, 130})
     EXPECT_NE(help.find("\n  " + std::to_string(status) + " "), std::string::npos) << status;
-  for (const std::string_view line : {help, help_text("")})
+  for (const std::string_view line : {help, help_text("", true)})
     for (std::size_t at = 0, next; at < line.size(); at = next + 1) {
       next = line.find('\n', at);
       EXPECT_LE(next - at, 80u) << line.substr(at, next - at);

@@ -10,6 +10,7 @@
 #include "reporting/run_support.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
+#include "viewer/keys.h"
 
 namespace ziruda {
 namespace {
@@ -18,7 +19,7 @@ using test::ending_of;
 using test::ProgramParts;
 using test::row_bytes;
 
-constexpr uint32_t reporting_subsystem = 4;
+constexpr uint32_t reporting_folder = 4;
 
 // The whole report, waiting for its key, for error `number` at `location`.
 test::Ending report_of(ProgramParts& parts, int number, uint32_t location) {
@@ -100,14 +101,14 @@ TEST(ErrorReport, EndsOnAWaitingKeyAndLeavesItWaiting) {
   for (const auto& c : cases) {
     ProgramParts parts;
     if (c.typed_ahead) {
-      parts.device.type_ahead("a");
-      parts.device.type_ahead(key_text_of(Command::line_up));
+      parts.device.type_ahead(character_key('a'));
+      parts.device.type_ahead(key_of(Command::line_up));
     } else {
-      parts.device.queue_key("a");
+      parts.device.queue_key(character_key('a'));
     }
     const auto ending = report_of(parts, 15, 65600);
-    EXPECT_EQ(ending.status, exit_status::internal_error) << c.what;
-    EXPECT_EQ(parts.device.finished_status(), exit_status::internal_error) << c.what;
+    EXPECT_EQ(ending.status, ExitStatus::internal_error) << c.what;
+    EXPECT_EQ(parts.device.finished_status(), ExitStatus::internal_error) << c.what;
     EXPECT_EQ(parts.device.now(), c.typed_ahead ? 0 : 1) << c.what;
     EXPECT_EQ(parts.device.pending_keys(), c.typed_ahead ? 2u : 1u) << c.what << ": nothing taken";
     const Screen& screen = parts.device.shown();
@@ -121,16 +122,16 @@ TEST(ErrorReport, EndsOnAWaitingKeyAndLeavesItWaiting) {
 TEST(ErrorReport, TheEndWaitsForATonePlayingFromBefore) {
   ProgramParts parts;
   parts.console.sound(800, 30);
-  parts.device.type_ahead("a");
-  EXPECT_EQ(report_of(parts, 6, 820).status, exit_status::internal_error);
+  parts.device.type_ahead(character_key('a'));
+  EXPECT_EQ(report_of(parts, 6, 820).status, ExitStatus::internal_error);
   EXPECT_EQ(parts.device.finished_at(), 30);
 }
 
 TEST(ErrorHandler, DriveNotReadyShowsTheFatalExitInstead) {
   ProgramParts parts(7);
-  parts.device.queue_key(key_text_of(Command::page_down));
+  parts.device.queue_key(key_of(Command::page_down));
   const auto ending = report_of(parts, 71, 131892);
-  EXPECT_EQ(ending.status, 71);
+  EXPECT_EQ(ending.status, ExitStatus::drive_not_ready);
   const auto& tones = parts.device.tones();
   ASSERT_EQ(tones.size(), 3u);
   EXPECT_EQ(tones[0].hz, 40);
@@ -164,9 +165,9 @@ TEST(ErrorHandler, ASecondErrorDuringTheReportGetsTheShortReport) {
     ProgramParts parts;
     parts.console.position_cursor(1, 10);  // the short report starts on a new line
     parts.device.fault_at_operation(c.operation + 1, 5);
-    parts.device.queue_key("a");
+    parts.device.queue_key(character_key('a'));
     const auto ending = report_of(parts, 6, 820);
-    EXPECT_EQ(ending.status, exit_status::internal_error) << c.what;
+    EXPECT_EQ(ending.status, ExitStatus::internal_error) << c.what;
     const Screen& screen = parts.device.shown();
     const int row = c.row != 0 ? c.row : screen.cursor_row;
     const std::string text = row_bytes(screen, row, 1, 12);
@@ -174,8 +175,7 @@ TEST(ErrorHandler, ASecondErrorDuringTheReportGetsTheShortReport) {
     EXPECT_EQ(screen.cell(row, 1).attribute, 0x07) << c.what;
     // The location is the report's own call that failed.
     const std::string location = row_bytes(screen, row, 12, 30);
-    EXPECT_EQ(subsystem_of_location(static_cast<uint32_t>(std::stoul(location))),
-              reporting_subsystem)
+    EXPECT_EQ(folder_of_location(static_cast<uint32_t>(std::stoul(location))), reporting_folder)
         << c.what;
     EXPECT_EQ(parts.device.keys_left(), 1u) << c.what;
   }
@@ -184,13 +184,13 @@ TEST(ErrorHandler, ASecondErrorDuringTheReportGetsTheShortReport) {
 TEST(ErrorHandler, AnErrorInsideTheFatalExitEntersTheHandlerAgain) {
   struct Case {
     int number;
-    int status;
+    ExitStatus status;
     std::size_t tones;
-  } cases[] = {{6, exit_status::internal_error, 1}, {71, 71, 4}};
+  } cases[] = {{6, ExitStatus::internal_error, 1}, {71, ExitStatus::drive_not_ready, 4}};
   for (const auto& c : cases) {
     ProgramParts parts;
     parts.device.fault_at_operation(5, c.number);  // inside the upper box
-    parts.device.queue_key("a");
+    parts.device.queue_key(character_key('a'));
     const auto ending = report_of(parts, 71, 131892);
     EXPECT_EQ(ending.status, c.status) << c.number;
     EXPECT_EQ(parts.device.tones().size(), c.tones) << c.number;
@@ -207,9 +207,9 @@ TEST(ErrorHandler, AFaultThatKeepsRepeatingStillEnds) {
     ProgramParts parts;
     for (long operation = 1; operation <= 10000; ++operation)
       parts.device.fault_at_operation(operation, number);
-    parts.device.queue_key("a");
+    parts.device.queue_key(character_key('a'));
     const auto ending = report_of(parts, 71, 131892);
-    EXPECT_EQ(ending.status, exit_status::internal_error) << number;
+    EXPECT_EQ(ending.status, ExitStatus::internal_error) << number;
     EXPECT_LT(parts.device.operations(), 20) << number;
     const std::string expected = "Error " + std::to_string(number) + " at ";
     const Screen& screen = parts.device.shown();
@@ -233,7 +233,7 @@ TEST(ErrorHandler, StandardLibraryFailuresGetTheirNumbers) {
   for (const auto& c : cases) {
     const RaisedError error = c.map();
     EXPECT_EQ(error.error_number, c.number) << c.what;
-    EXPECT_EQ(subsystem_of_location(error.error_location), reporting_subsystem) << c.what;
+    EXPECT_EQ(folder_of_location(error.error_location), reporting_folder) << c.what;
   }
 }
 
@@ -242,12 +242,12 @@ TEST(ErrorHandler, StandardLibraryFailuresGetTheirNumbers) {
 TEST(ErrorHandlerInTheProgram, ErrorsDuringStartUpReachTheHandler) {
   struct Case {
     int number;
-    int status;
-  } cases[] = {{6, exit_status::internal_error}, {71, 71}};
+    ExitStatus status;
+  } cases[] = {{6, ExitStatus::internal_error}, {71, ExitStatus::drive_not_ready}};
   for (const auto& c : cases) {
     ScriptedDevice device;
     device.fault_at_operation(3, c.number);
-    device.queue_key("a");
+    device.queue_key(character_key('a'));
     EXPECT_EQ(run_program(device), c.status) << c.number;
     EXPECT_EQ(device.finished_status(), c.status) << c.number;
     if (c.number == 6) {
@@ -255,7 +255,7 @@ TEST(ErrorHandlerInTheProgram, ErrorsDuringStartUpReachTheHandler) {
       const std::size_t at = line.find(" Error type number= 6 at Counter ");
       ASSERT_NE(at, std::string::npos) << line;
       const auto location = static_cast<uint32_t>(std::stoul(line.substr(at + 33)));
-      EXPECT_EQ(subsystem_of_location(location), 1u) << "a call of the driver: " << line;
+      EXPECT_EQ(folder_of_location(location), 1u) << "a call of the driver: " << line;
     }
   }
 }
@@ -263,7 +263,7 @@ TEST(ErrorHandlerInTheProgram, ErrorsDuringStartUpReachTheHandler) {
 TEST(ErrorHandlerInTheProgram, AnErrorBeforeTheHandlerGetsTheShortReport) {
   ScriptedDevice device;
   device.fault_at_operation(2, 6);  // the first clearing of the screen
-  EXPECT_EQ(run_program(device), exit_status::internal_error);
+  EXPECT_EQ(run_program(device), ExitStatus::internal_error);
   EXPECT_EQ(row_bytes(device.shown(), 1, 1, 11), "Error 6 at ");
 }
 
@@ -271,9 +271,9 @@ TEST(ErrorHandlerInTheProgram, MissingDocumentEndsWith99) {
   test::TempDir dir;
   dir.enter();
   ScriptedDevice device;
-  device.queue_key("a");
+  device.queue_key(character_key('a'));
   try {
-    EXPECT_EQ(run_program(device), 99);
+    EXPECT_EQ(run_program(device), ExitStatus::document_missing);
     EXPECT_EQ(device.tones().size(), 1u);
     EXPECT_EQ(row_bytes(device.shown(), 11), std::string(80, ' ')) << "the screen is cleared";
     EXPECT_EQ(device.shown().cell(11, 13).attribute, 0x07);
@@ -293,7 +293,7 @@ TEST(ErrorHandlerInTheProgram, ATerminalThatGoesAwayEndsQuietly) {
   for (const int number : {6, 71}) {
     VanishingDevice device;
     device.fault_at_operation(3, number);
-    EXPECT_EQ(run_program(device), exit_status::internal_error) << number;
+    EXPECT_EQ(run_program(device), ExitStatus::internal_error) << number;
     EXPECT_FALSE(device.finished()) << number;
   }
 }

@@ -25,7 +25,7 @@ TEST(ErrorLocation, ModuleOfTheFileAndLineOfTheCall) {
       {"/home/me/console/ziruda/src/reporting/fatal_exit.cpp", 40, 403 * 65536 + 40},
       {"/home/me/document/ziruda/src/main.cpp", 7, 601 * 65536 + 7},
       {"main.cpp", 9, 601 * 65536 + 9},
-      // A file not yet numbered still names its subsystem.
+      // A file not yet numbered still names its folder.
       {"/src/ziruda/src/viewer/new_part.cpp", 5, 300 * 65536 + 5},
       {"/src/ziruda/tools/other.cpp", 5, 600 * 65536 + 5},
   };

@@ -6,6 +6,7 @@
 
 #include "reporting/run_support.h"
 #include "support/screen_text.h"
+#include "viewer/keys.h"
 
 namespace ziruda {
 namespace {
@@ -15,12 +16,13 @@ using test::ProgramParts;
 using test::row_bytes;
 
 struct Reason {
-  int exit_code;
+  ExitStatus exit_code;
   const char* name;
   int first_column, last_column;  // of the message on row 11
 };
-constexpr Reason reasons[] = {
-    {99, "missing", 13, 68}, {97, "altered", 19, 61}, {71, "drive", 19, 62}};
+constexpr Reason reasons[] = {{ExitStatus::document_missing, "missing", 13, 68},
+                              {ExitStatus::document_altered, "altered", 19, 61},
+                              {ExitStatus::drive_not_ready, "drive", 19, 62}};
 
 TEST(FatalExit, ScreensForEachReasonAndColourScheme) {
   for (const Reason& reason : reasons) {
@@ -28,11 +30,11 @@ TEST(FatalExit, ScreensForEachReasonAndColourScheme) {
       ProgramParts parts(mode);
       const auto ending =
           ending_of([&] { fatal_exit(parts.console, parts.colour_scheme, reason.exit_code); });
-      ASSERT_TRUE(ending.waited_out) << reason.exit_code;  // the screen as it waits for the key
+      ASSERT_TRUE(ending.waited_out) << reason.name;  // the screen as it waits for the key
       const Screen& screen = parts.device.shown();
       test::expect_golden_screen(screen, "reporting/golden/fatal_" +
-                                             std::to_string(reason.exit_code) + "_mode" +
-                                             std::to_string(mode) + ".txt");
+                                             std::to_string(shell_status(reason.exit_code)) +
+                                             "_mode" + std::to_string(mode) + ".txt");
 
       // The parts a reader checks first, independently of the golden files.
       const std::string message(fatal_message(reason.exit_code));
@@ -55,20 +57,20 @@ TEST(FatalExit, ScreensForEachReasonAndColourScheme) {
 
 TEST(FatalExit, TonesKeyAndEnd) {
   for (const Reason& reason : reasons) {
-    for (const KeyText& key : {KeyText{"x"}, key_text_of(Command::line_down), esc_key}) {
+    for (Key key : {character_key('x'), key_of(Command::line_down), esc_key}) {
       ProgramParts parts;
       parts.device.queue_key(key);
       const auto ending =
           ending_of([&] { fatal_exit(parts.console, parts.colour_scheme, reason.exit_code); });
-      const std::string what =
-          std::to_string(reason.exit_code) + " key " + std::to_string(key.size());
+      const std::string what = std::string(reason.name) + " key " + std::to_string(key.character) +
+                               "," + std::to_string(key.scan_code);
 
       EXPECT_EQ(ending.status, reason.exit_code) << what;
       EXPECT_EQ(parts.device.finished_status(), reason.exit_code) << what;
       EXPECT_EQ(parts.device.keys_left(), 0u) << what << ": the key is taken";
 
       const auto& tones = parts.device.tones();
-      if (reason.exit_code == 71) {
+      if (reason.exit_code == ExitStatus::drive_not_ready) {
         ASSERT_EQ(tones.size(), 3u) << what;
         EXPECT_EQ(tones[1].hz, 650);
         EXPECT_EQ(tones[1].ticks, 6);
@@ -82,7 +84,9 @@ TEST(FatalExit, TonesKeyAndEnd) {
       EXPECT_EQ(tones[0].ticks, 5);
       EXPECT_EQ(tones[0].start, 0) << "queued before the drawing";
       // The key comes after one tick; the end still waits for the last tone.
-      EXPECT_EQ(parts.device.finished_at(), reason.exit_code == 71 ? 17 : 5) << what;
+      EXPECT_EQ(parts.device.finished_at(),
+                reason.exit_code == ExitStatus::drive_not_ready ? 17 : 5)
+          << what;
 
       const Screen& screen = parts.device.shown();
       for (int row = 1; row <= screen_rows; ++row)
@@ -97,21 +101,22 @@ TEST(FatalExit, TonesKeyAndEnd) {
 
 TEST(FatalExit, KeyTypedBeforeTheScreenEndsItAtOnce) {
   ProgramParts parts;
-  parts.device.type_ahead("q");
-  const auto ending = ending_of([&] { fatal_exit(parts.console, parts.colour_scheme, 99); });
-  EXPECT_EQ(ending.status, 99);
+  parts.device.type_ahead(character_key('q'));
+  const auto ending = ending_of(
+      [&] { fatal_exit(parts.console, parts.colour_scheme, ExitStatus::document_missing); });
+  EXPECT_EQ(ending.status, ExitStatus::document_missing);
   EXPECT_EQ(parts.device.keys_left(), 0u);
   EXPECT_EQ(parts.device.finished_at(), 5) << "only the tone is waited for";
 }
 
-TEST(FatalExit, AnUnknownCodeRaisesNineBeforeDrawing) {
+TEST(FatalExit, AStatusWithoutAMessageRaisesNineBeforeDrawing) {
   ProgramParts parts;
 
   try {
-    fatal_exit(parts.console, parts.colour_scheme, 98);
+    fatal_exit(parts.console, parts.colour_scheme, ExitStatus::usage);
   } catch (const RaisedError& error) {
     EXPECT_EQ(error.error_number, 9);
-    EXPECT_EQ(subsystem_of_location(error.error_location), 4u);
+    EXPECT_EQ(folder_of_location(error.error_location), 4u);
   }
   EXPECT_EQ(parts.device.operations(), 0);
   EXPECT_TRUE(parts.device.tones().empty());

@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "console/colours.h"
 #include "console/console.h"
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 
 namespace ziruda::test {
 
 struct Ending {
-  int status = -1;          // the status of the end, -1 when the program did not end
-  bool waited_out = false;  // the program still waited for a key when the script ran out
+  std::optional<ExitStatus> status;  // the status of the end, none when the program did not end
+  bool waited_out = false;           // the program still waited for a key when the script ran out
 };
 
 template <class Call>
@@ -23,7 +24,7 @@ Ending ending_of(Call&& call) {
   } catch (const ProgramEnd& end) {
     return {end.status, false};
   } catch (const ScriptExhausted&) {
-    return {-1, true};
+    return {std::nullopt, true};
   }
   return {};
 }

@@ -10,7 +10,8 @@
 
 namespace ziruda::test {
 
-DocumentViewer::DocumentViewer(std::string_view bytes) {
+DocumentViewer::DocumentViewer(std::string_view bytes, std::string_view status_name)
+    : status_name_(status_name) {
   file_ = dir.write("ZIRUDA.TXT", bytes);
   open();
 }
@@ -30,20 +31,21 @@ void DocumentViewer::open() {
   document_ = std::make_unique<DocumentFile>(std::move(*opened.file));
   window_ = std::make_unique<Window>(*document_);
   viewer_ = std::make_unique<Viewer>(console, *window_, ColourScheme::colour, colour_attribute_set,
-                                     file_ + '\0');
+                                     status_name_.empty() ? file_ + '\0' : status_name_);
 }
 
 DocumentViewer::~DocumentViewer() = default;
 
 void DocumentViewer::run_until_command(Step first) {
-  for (Step step = first; step != Step::command_loop;) step = viewer_->take_step(step);
+  for (Step step = first; !std::holds_alternative<step::CommandLoop>(step);)
+    step = viewer_->take_step(step);
 }
 
 void DocumentViewer::start() {
-  run_until_command(Step::read_window);
+  run_until_command(step::ReadWindow{});
 }
 
-void DocumentViewer::press(const KeyText& key) {
+void DocumentViewer::press(Key key) {
   device.queue_key(key);
   run_until_command(viewer_->command_loop());
 }

@@ -8,23 +8,21 @@
 #include <string_view>
 #include <vector>
 
-#include "console/keys.h"
-#include "console/scripted_device.h"
 #include "document/document_file.h"
 #include "document/window.h"
+#include "support/scripted_device.h"
 #include "support/temp_dir.h"
+#include "viewer/keys.h"
 #include "viewer/viewer.h"
 
 namespace ziruda::test {
 
 // The command keys as the console reads them.
-inline const KeyText up = key_text_of(Command::line_up), down = key_text_of(Command::line_down),
-                     page_up = key_text_of(Command::page_up),
-                     page_down = key_text_of(Command::page_down), home = key_text_of(Command::home),
-                     end = key_text_of(Command::end), left = key_text_of(Command::column_left),
-                     right = key_text_of(Command::column_right),
-                     ctrl_left = key_text_of(Command::ten_left),
-                     ctrl_right = key_text_of(Command::ten_right);
+inline const Key up = key_of(Command::line_up), down = key_of(Command::line_down),
+                 page_up = key_of(Command::page_up), page_down = key_of(Command::page_down),
+                 home = key_of(Command::home), end = key_of(Command::end),
+                 left = key_of(Command::column_left), right = key_of(Command::column_right),
+                 ctrl_left = key_of(Command::ten_left), ctrl_right = key_of(Command::ten_right);
 
 // A document too large to hold: `head`, then `hole` NUL bytes that the file system keeps as a
 // hole (they cost no disk), then `tail`.
@@ -37,7 +35,8 @@ struct SparseDocument {
 
 class DocumentViewer {
  public:
-  explicit DocumentViewer(std::string_view bytes);
+  // The status line names the file's path, or `status_name` when one is given.
+  explicit DocumentViewer(std::string_view bytes, std::string_view status_name = {});
   explicit DocumentViewer(const SparseDocument& document);
   ~DocumentViewer();
   DocumentViewer(const DocumentViewer&) = delete;
@@ -52,7 +51,7 @@ class DocumentViewer {
   // Takes steps from `first` until the viewer would wait for the next command.
   void run_until_command(Step first);
   // Types `key` and carries it out, up to the next wait for a command.
-  void press(const KeyText& key);
+  void press(Key key);
 
   TempDir dir;
   ScriptedDevice device;
@@ -62,6 +61,7 @@ class DocumentViewer {
   void open();
 
   std::string file_;
+  std::string status_name_;
   std::unique_ptr<DocumentFile> document_;
   std::unique_ptr<Window> window_;
   std::unique_ptr<Viewer> viewer_;

@@ -1,5 +1,5 @@
 #pragma once
-// The reading side of the viewer's key-wait notices (console/key_wait_notice.h): lines
+// The reading side of the viewer's key-wait notices (terminal/key_wait_notice.h): lines
 // "<bytes> <state>\n", of which the last complete one counts.
 #include <unistd.h>
 

@@ -131,6 +131,16 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
     tcsetpgrp(STDIN_FILENO, getpgrp());
     signal(SIGTTOU, SIG_DFL);
     if (pipe_write >= 0) dup2(pipe_write, STDOUT_FILENO);
+    if (options.piped_input) {
+      int input[2];
+      if (pipe(input) != 0) _exit(123);
+      const ssize_t written =
+          write(input[1], options.piped_input->data(), options.piped_input->size());
+      if (written != static_cast<ssize_t>(options.piped_input->size())) _exit(123);
+      close(input[1]);
+      dup2(input[0], STDIN_FILENO);
+      close(input[0]);
+    }
     if (error_pipe_write >= 0) dup2(error_pipe_write, STDERR_FILENO);
     fcntl(notice_write, F_SETFD, 0);  // the one descriptor besides the terminal that it keeps
     if (options.unprivileged && geteuid() == 0) {
@@ -544,11 +554,11 @@ std::string first_foreign_control(std::string_view bytes) {
   return "";
 }
 
-Snapshot snapshot(const PtyProgram& p) {
+Snapshot snapshot(const PtyProgram& p, int rows_before, int columns_before) {
   Snapshot cells;
   for (int r = 1; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c) {
-      TermCell cell = p.cell(r, c);
+      TermCell cell = p.cell(r + rows_before, c + columns_before);
       if (cell.character == U' ' && !cell.underline && !cell.reverse) {
         cell.fg = TermColour{};  // not seen on a blank
         cell.bold = false;

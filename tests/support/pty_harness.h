@@ -8,7 +8,7 @@
 //
 // When the program awaits a key. The viewer drops keys typed while it draws, so a key must go in
 // only once it waits for one. The harness knows that for certain, from the program itself: it
-// hands the program one end of a socket (ZIRUDA_KEY_WAIT_FD, see console/key_wait_notice.h), and
+// hands the program one end of a socket (ZIRUDA_KEY_WAIT_FD, see terminal/key_wait_notice.h), and
 // the program, about to block for a key, sends there how many bytes it has read from the
 // terminal. The harness counts every byte it writes to the terminal that reaches the program
 // (keys, and the terminal's answers to the program's queries; not the characters that the line
@@ -58,6 +58,9 @@ struct PtyOptions {
   std::map<std::string, std::string> environment;
   std::string term = "xterm-256color";
   bool stdout_to_pipe = false;  // standard output a pipe instead of the terminal
+  // Standard input a pipe that holds these bytes, then its end (as in `echo hi | ziruda`),
+  // instead of the terminal.
+  std::optional<std::string> piped_input;
   // Standard error a pipe of its own (read by piped_errors), so that what the program writes
   // there after its end leaves the terminal's cells as the program left them; false sends it to
   // the terminal, as a shell does.
@@ -114,10 +117,12 @@ std::string describe(const ExitStatus& status);
 bool under_valgrind();
 
 // Every cell of the 80 x 25 screen, row by row: two of them compare equal when the terminal
-// showed the same (the foreground of a blank, which cannot be seen, is left out).
+// showed the same (the foreground of a blank, which cannot be seen, is left out). The screen's
+// top left cell is the terminal's `rows_before` + 1, `columns_before` + 1 (on a larger terminal
+// the screen stands centred).
 class PtyProgram;
 using Snapshot = std::vector<TermCell>;
-Snapshot snapshot(const PtyProgram& p);
+Snapshot snapshot(const PtyProgram& p, int rows_before = 0, int columns_before = 0);
 
 class PtyProgram {
  public:

@@ -13,7 +13,7 @@
 
 #include "console/cp437.h"
 #include "console/screen.h"
-#include "console/terminal_writer.h"
+#include "terminal/terminal_writer.h"
 
 namespace ziruda::test {
 
@@ -78,19 +78,22 @@ inline const ShownGlyphs& shown_glyphs(bool utf8) {
   return tables[utf8];
 }
 
-// Where the terminal shows something other than `screen` as the writer with `options` draws it:
-// the first such cell, described; empty when every cell it has room for is right.
+// Where the terminal shows something other than `screen` as the writer with `options` draws it,
+// where the page stands (centred on a larger terminal): the first such cell, described; empty
+// when every cell it has room for is right.
 inline std::string first_wrong_cell(VTermScreen* terminal, const Screen& screen,
                                     const WriterOptions& options) {
   const int rows = std::min(screen_rows, options.terminal_rows);
   const int columns = std::min(options.columns, options.terminal_columns);
+  const PageOrigin origin = page_origin(options);
   const bool mono = options.colours == ColourDepth::mono;
   const ShownGlyphs& glyphs = shown_glyphs(options.utf8);
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= columns; ++c) {
       const Cell want = screen.cell(r, c);
       VTermScreenCell got;
-      vterm_screen_get_cell(terminal, VTermPos{r - 1, c - 1}, &got);
+      vterm_screen_get_cell(
+          terminal, VTermPos{r - 1 + origin.rows_before, c - 1 + origin.columns_before}, &got);
       const int fg = want.attribute & 15, bg = (want.attribute >> 4) & 7;
       const bool blink = (want.attribute & 0x80) != 0;
       // Monochrome: black on black is invisible, black on light grey reversed, blue underlined.

@@ -3,6 +3,7 @@
 
 #include "document/window.h"
 #include "support/document_fixture.h"
+#include "support/position_edit.h"
 #include "support/temp_dir.h"
 #include "viewer/attribute_sets.h"
 #include "viewer/viewer.h"
@@ -28,9 +29,9 @@ using test::up;
 TEST(KeyTable, MovesAndTheirBounds) {
   struct Case {
     const char* what;
-    std::vector<KeyText> before;
+    std::vector<Key> before;
     int16_t column_before;
-    KeyText key;
+    Key key;
     int32_t line;  // top_line_number afterwards
     int16_t column;
   } cases[] = {
@@ -44,10 +45,10 @@ TEST(KeyTable, MovesAndTheirBounds) {
        0},
       {"PgDn", {}, 0, page_down, 24, 0},
       {"PgUp", {page_down, page_down}, 0, page_up, 24, 0},
-      {"PgDn at the end stops at the last line", std::vector<KeyText>(10, page_down), 0, page_down,
-       100, 0},
-      {"Down at the last line stays", std::vector<KeyText>(10, page_down), 0, down, 100, 0},
-      {"Up from the last line", std::vector<KeyText>(10, page_down), 0, up, 99, 0},
+      {"PgDn at the end stops at the last line", std::vector<Key>(10, page_down), 0, page_down, 100,
+       0},
+      {"Down at the last line stays", std::vector<Key>(10, page_down), 0, down, 100, 0},
+      {"Up from the last line", std::vector<Key>(10, page_down), 0, up, 99, 0},
       {"End shows the last full page", {}, 0, end, 100 - 22, 0},
       {"Home", {page_down}, 0, home, 1, 0},
       {"Right", {}, 0, right, 1, 1},
@@ -68,15 +69,14 @@ TEST(KeyTable, MovesAndTheirBounds) {
     DocumentViewer v(numbered_lines(100));
     Viewer& s = v.viewer();
     v.start();
-    for (const KeyText& k : c.before) v.press(k);
-    s.column_offset = c.column_before;
+    for (Key k : c.before) v.press(k);
+    test::edit_position(s)->column_offset = c.column_before;
     v.press(c.key);
-    EXPECT_EQ(s.top_line_number, c.line);
-    EXPECT_EQ(s.top_index, c.line);  // one window: the index is the number
-    EXPECT_EQ(s.column_offset, c.column);
-    EXPECT_EQ(s.reposition_mode, Reposition::keep);
+    EXPECT_EQ(s.position().top_line_number, c.line);
+    EXPECT_EQ(s.position().top_index, c.line);  // one window: the index is the number
+    EXPECT_EQ(s.position().column_offset, c.column);
     EXPECT_TRUE(v.device.tones().empty());
-    EXPECT_EQ(s.window.document_reads, 1);  // the document fits one window: read once
+    EXPECT_EQ(s.window.document_reads(), 1);  // the document fits one window: read once
   }
 }
 
@@ -85,8 +85,8 @@ TEST(KeyTable, EndWithFewerThanAPageOfLinesShowsLineOne) {
   v.start();
   v.press(down);
   v.press(end);
-  EXPECT_EQ(v.viewer().top_line_number, 1);
-  EXPECT_EQ(v.viewer().top_index, 1);
+  EXPECT_EQ(v.viewer().position().top_line_number, 1);
+  EXPECT_EQ(v.viewer().position().top_index, 1);
 }
 
 TEST(HomeAndEnd, ReadTheFileOnlyWhenTheTargetIsOutsideTheWindow) {
@@ -98,7 +98,7 @@ TEST(HomeAndEnd, ReadTheFileOnlyWhenTheTargetIsOutsideTheWindow) {
   const int64_t pieces =
       (s.window.document_size() + Window::counting_piece - 1) / Window::counting_piece;
   struct Step {
-    KeyText key;
+    Key key;
     int64_t reads;  // the file reads the key costs
     const char* what;
   } steps[] = {
@@ -111,13 +111,13 @@ TEST(HomeAndEnd, ReadTheFileOnlyWhenTheTargetIsOutsideTheWindow) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    const int64_t before = s.window.document_reads;
+    const int64_t before = s.window.document_reads();
     v.press(step.key);
-    EXPECT_EQ(s.window.document_reads - before, step.reads);
-    EXPECT_EQ(s.top_line_number,
-              truth.number_at(s.window.window_start + s.window.line_starts.at(s.top_index)));
+    EXPECT_EQ(s.window.document_reads() - before, step.reads);
+    EXPECT_EQ(s.position().top_line_number,
+              truth.number_at(s.window.offset_of(s.position().top_index)));
   }
-  EXPECT_EQ(s.window.total_lines, 20000);
+  EXPECT_EQ(s.window.total_lines(), 20000);
 }
 
 TEST(HomeAndEnd, TheLastPageHasOneNumberByEndAndByPaging) {
@@ -128,60 +128,45 @@ TEST(HomeAndEnd, TheLastPageHasOneNumberByEndAndByPaging) {
   by_end.start();
   by_end.press(end);
   const Viewer& e = by_end.viewer();
-  ASSERT_EQ(e.window.window_at_end, 1);
-  const int32_t last_page_offset = e.window.window_start + e.window.line_starts.at(e.top_index);
+  ASSERT_EQ(e.window.window_at_end(), 1);
+  const int32_t last_page_offset = e.window.offset_of(e.position().top_index);
 
   DocumentViewer by_paging(text);
   Viewer& p = by_paging.viewer();
   by_paging.start();
-  while (!(p.window.window_at_end == 1 && p.top_index >= p.window.last_page_top()))
+  while (!(p.window.window_at_end() == 1 && p.position().top_index >= p.window.last_page_top()))
     by_paging.press(page_down);
-  while (p.top_index > p.window.last_page_top()) by_paging.press(up);
-  EXPECT_EQ(p.window.window_start + p.window.line_starts.at(p.top_index), last_page_offset);
-  EXPECT_EQ(p.top_line_number, e.top_line_number);
+  while (p.position().top_index > p.window.last_page_top()) by_paging.press(up);
+  EXPECT_EQ(p.window.offset_of(p.position().top_index), last_page_offset);
+  EXPECT_EQ(p.position().top_line_number, e.position().top_line_number);
 }
 
 TEST(CommandLoop, AKeyThatIsNoCommandSoundsAndWaitsForTheNext) {
   DocumentViewer v(numbered_lines(100));
   Viewer& s = v.viewer();
   v.start();
-  s.column_offset = 3;
+  test::edit_position(s)->column_offset = 3;
   // Letters whose codes are the scan codes of commands, Enter, Space, F1, Ins, Del,
   // Ctrl+Home, Ctrl+End, Ctrl+PgUp, Ctrl+PgDn.
-  const std::vector<KeyText> others = {"G",
-                                       "O",
-                                       "I",
-                                       "Q",
-                                       "H",
-                                       "P",
-                                       "K",
-                                       "M",
-                                       "s",
-                                       "t",
-                                       "\r",
-                                       " ",
-                                       extended_key(59),
-                                       extended_key(82),
-                                       extended_key(83),
-                                       extended_key(119),
-                                       extended_key(117),
-                                       extended_key(132),
-                                       extended_key(118)};
+  const std::vector<Key> others = {
+      character_key('G'), character_key('O'), character_key('I'),  character_key('Q'),
+      character_key('H'), character_key('P'), character_key('K'),  character_key('M'),
+      character_key('s'), character_key('t'), character_key('\r'), character_key(' '),
+      extended_key(59),   extended_key(82),   extended_key(83),    extended_key(119),
+      extended_key(117),  extended_key(132),  extended_key(118)};
   // Each key after the tone of the one before has ended: every one sounds.
   v.device.key_interval = 2;
   v.device.queue_keys(others);
   v.device.queue_key(down);
   // One call takes all of them: the loop never left to draw the page.
-  EXPECT_EQ(s.command_loop(), Step::move_top_to);
-  EXPECT_EQ(s.requested_index, 2);
+  EXPECT_EQ(s.command_loop(), Step{step::MoveTopTo{2}});
   ASSERT_EQ(v.device.tones().size(), others.size());
   for (const RecordedTone& t : v.device.tones()) {
     EXPECT_EQ(t.hz, 40);
     EXPECT_DOUBLE_EQ(t.ticks, 2);
   }
-  EXPECT_EQ(s.column_offset, 3);
-  EXPECT_EQ(s.top_index, 1);
-  EXPECT_EQ(s.reposition_mode, Reposition::keep);
+  EXPECT_EQ(s.position().column_offset, 3);
+  EXPECT_EQ(s.position().top_index, 1);
   EXPECT_EQ(v.device.keys_left(), 0u);
 }
 
@@ -199,11 +184,11 @@ TEST(CommandLoop, TheTonesOfRefusedKeysCannotPileUp) {
     DocumentViewer v(numbered_lines(100));
     v.start();
     v.device.key_interval = c.interval;
-    for (int i = 0; i < c.keys; ++i) v.device.queue_key("x");
+    for (int i = 0; i < c.keys; ++i) v.device.queue_key(character_key('x'));
     v.device.queue_key(esc_key);
     EXPECT_THROW(v.viewer().command_loop(), ProgramEnd) << c.what;
     const double esc_at = (c.keys + 1) * c.interval;
-    EXPECT_EQ(v.device.finished_status(), exit_status::ok) << c.what;
+    EXPECT_EQ(v.device.finished_status(), ExitStatus::ok) << c.what;
     EXPECT_LE(v.device.finished_at() - esc_at, Console::max_tone_wait + tone) << c.what;
     const auto& tones = v.device.tones();
     ASSERT_FALSE(tones.empty()) << c.what;
@@ -220,10 +205,9 @@ TEST(CommandLoop, KeysTypedWhileThePageWasDrawnAreDiscarded) {
   Viewer& s = v.viewer();
   v.start();
   for (int i = 0; i < 5; ++i) v.device.type_ahead(page_down);
-  v.device.type_ahead("x");
+  v.device.type_ahead(character_key('x'));
   v.device.queue_key(down);
-  EXPECT_EQ(s.command_loop(), Step::move_top_to);
-  EXPECT_EQ(s.requested_index, 2);
+  EXPECT_EQ(s.command_loop(), Step{step::MoveTopTo{2}});
   EXPECT_EQ(v.device.pending_keys(), 0u);
   EXPECT_TRUE(v.device.tones().empty());
 }
@@ -236,15 +220,15 @@ TEST(CommandLoop, EscClosesTheDocumentAndLeavesAnEmptyScreen) {
   v.console.position_cursor(5, 5);
   v.console.print("something on the screen");
   const int handle = s.window.file().document_handle();
-  int status = -1;
+  std::optional<ExitStatus> status;
   try {
     v.press(esc_key);
   } catch (const ProgramEnd& e) {
     status = e.status;
   }
-  EXPECT_EQ(status, exit_status::ok);
+  EXPECT_EQ(status, ExitStatus::ok);
   EXPECT_TRUE(v.device.finished());
-  EXPECT_EQ(v.device.finished_status(), exit_status::ok);
+  EXPECT_EQ(v.device.finished_status(), ExitStatus::ok);
   EXPECT_EQ(::fcntl(handle, F_GETFD), -1);  // closed
   const Screen& screen = v.device.shown();
   for (int row = 1; row <= 25; ++row)
@@ -259,8 +243,8 @@ TEST(CommandLoop, ALongSessionGrowsNoStack) {
   // long before the keys run out.
   DocumentViewer v(numbered_lines(3000));
   for (int i = 0; i < 200000; ++i) v.device.queue_key(i % 2 ? up : down);
-  EXPECT_THROW(v.viewer().run(Step::read_window), ScriptExhausted);
-  EXPECT_EQ(v.viewer().top_line_number, 1);
+  EXPECT_THROW(v.viewer().run(step::ReadWindow{}), ScriptExhausted);
+  EXPECT_EQ(v.viewer().position().top_line_number, 1);
 }
 
 // A device whose Ctrl+C comes once the window has read `after_reads` pieces: in the middle of the
@@ -271,7 +255,7 @@ class BreakDuringTheCount : public ScriptedDevice {
   int64_t after_reads = 0;
   bool break_requested() override {
     return ScriptedDevice::break_requested() ||
-           (window != nullptr && window->document_reads > after_reads);
+           (window != nullptr && window->document_reads() > after_reads);
   }
 };
 
@@ -284,20 +268,21 @@ TEST(CommandLoop, CtrlCStopsTheCountingPassAtItsNextPiece) {
   Console console(device);
   Window window(*opened.file);
   Viewer viewer(console, window, ColourScheme::colour, colour_attribute_set, "ZIRUDA.TXT");
-  for (Step step = Step::read_window; step != Step::command_loop;) step = viewer.take_step(step);
+  for (Step step = step::ReadWindow{}; !std::holds_alternative<step::CommandLoop>(step);)
+    step = viewer.take_step(step);
   device.window = &window;
-  device.after_reads = window.document_reads + 3;
+  device.after_reads = window.document_reads() + 3;
   device.queue_key(test::end);
-  int status = -1;
+  std::optional<ExitStatus> status;
   try {
-    viewer.run(Step::command_loop);
+    viewer.run(step::CommandLoop{});
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
-  EXPECT_EQ(status, exit_status::interrupted);
-  EXPECT_EQ(device.finished_status(), exit_status::interrupted);
-  EXPECT_EQ(window.document_reads, device.after_reads + 1) << "stopped at the next piece";
-  EXPECT_EQ(window.total_lines, 0) << "the count was left unfinished";
+  EXPECT_EQ(status, ExitStatus::interrupted);
+  EXPECT_EQ(device.finished_status(), ExitStatus::interrupted);
+  EXPECT_EQ(window.document_reads(), device.after_reads + 1) << "stopped at the next piece";
+  EXPECT_EQ(window.total_lines(), 0) << "the count was left unfinished";
 }
 
 }  // namespace

@@ -64,11 +64,10 @@ INSTANTIATE_TEST_SUITE_P(ByColourScheme, FrameBars,
 
 TEST(Frame, BarTextKeepsItsStorageAndEndsAsTheLegend) {
   test::ViewerFixture v(3);
-  v.s.bar_text.reserve(200);
-  const char* storage = v.s.bar_text.data();
+  const char* storage = v.s.bar_text().data();
   v.draw_frame();
-  EXPECT_EQ(v.s.bar_text, legend_bytes());
-  EXPECT_EQ(v.s.bar_text.data(), storage);
+  EXPECT_EQ(v.s.bar_text(), legend_bytes());
+  EXPECT_EQ(v.s.bar_text().data(), storage);
 }
 
 TEST(Frame, BarTextIsCutOrPaddedToSeventyEight) {
@@ -80,11 +79,10 @@ TEST(Frame, BarTextIsCutOrPaddedToSeventyEight) {
 }
 
 TEST(Frame, ALongNameShowsItsLastSixtyFourCharacters) {
-  test::ViewerFixture v(3);
   std::string name;
   for (int i = 0; i < 69; ++i) name += static_cast<char>('a' + i % 26);
   name += '\0';
-  v.s.document_name = name;
+  test::ViewerFixture v(3, name);
   v.draw_frame();
   EXPECT_EQ(row_bytes(v.screen(), 1, 2, 66), " " + name.substr(name.size() - 64));
   EXPECT_EQ(row_bytes(v.screen(), 1, 67, 71), "Line:");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "page_fixture.h"
+#include "support/position_edit.h"
 #include "support/screen_text.h"
 
 namespace ziruda {
@@ -56,7 +57,7 @@ TEST(GoldenScreen, ScrolledRightWithACutLine) {
   doc += "\fRule title, never shifted\r\n";
   doc += "after the rule\r\n";
   v.load_document(doc);
-  v.s.column_offset = 5;
+  test::edit_position(v.s)->column_offset = 5;
   v.redraw();
   test::expect_golden_screen(v.screen(), "viewer/golden/scrolled_right_cut.txt");
 }

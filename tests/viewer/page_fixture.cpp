@@ -20,14 +20,15 @@ DocumentFile open_file(const std::string& path) {
 
 }  // namespace
 
-ViewerFixture::ViewerFixture(int mode)
+ViewerFixture::ViewerFixture(int mode, std::string_view document_name)
     : console(device),
       file(open_file(dir.write("ZIRUDA.TXT", ""))),
       window(file),
       viewer(console, window, mode == 3 ? ColourScheme::colour : ColourScheme::plain,
-             mode == 7 ? mono_attribute_set : colour_attribute_set,
-             std::string("ZIRUDA.TXT") + '\0'),
-      s(viewer) {}
+             mode == 7 ? mono_attribute_set : colour_attribute_set, document_name),
+      s(viewer) {
+  attributes.load(mode == 7 ? mono_attribute_set : colour_attribute_set);
+}
 
 void ViewerFixture::draw_frame() {
   use_colours(console, colours::screen);
@@ -35,19 +36,19 @@ void ViewerFixture::draw_frame() {
   viewer.draw_frame();
 }
 
-void ViewerFixture::load_document(std::string_view bytes, bool counted) {
-  ASSERT_LE(bytes.size(), std::size_t{window_size});
+void ViewerFixture::load_document(std::string_view bytes, bool count_lines) {
   file = open_file(dir.write("ZIRUDA.TXT", bytes));
   window.place_at_start();
   window.load();
-  if (!counted) window.total_lines = 0;
-  s.top_index = 1;
-  s.top_line_number = 1;
-  s.column_offset = 0;
+  if (count_lines && !window.lines_counted()) {
+    window.count_lines();
+    window.load();  // counting used the window's buffer
+  }
+  s.set_position(Position{});
 }
 
 void ViewerFixture::redraw() {
-  EXPECT_EQ(s.redraw_page(), Step::command_loop);
+  EXPECT_EQ(s.redraw_page(), Step{step::CommandLoop{}});
 }
 
 }  // namespace ziruda::test

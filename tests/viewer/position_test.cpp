@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "page_fixture.h"
+#include "support/position_edit.h"
 #include "support/screen_text.h"
 #include "viewer/viewer.h"
 
@@ -45,10 +46,10 @@ TEST(Position, LeftMarkerFollowsTheScroll) {
   test::ViewerFixture v(3);
   v.draw_frame();
   v.load_document(lines(30));
-  v.s.column_offset = 1;
+  test::edit_position(v.s)->column_offset = 1;
   v.redraw();
   EXPECT_EQ(v.screen().cell(1, 1), marker(27));
-  v.s.column_offset = 0;
+  test::edit_position(v.s)->column_offset = 0;
   v.redraw();
   EXPECT_EQ(v.screen().cell(1, 1), no_marker);
 }
@@ -57,11 +58,25 @@ TEST(Position, UpMarkerBelowTheFirstLine) {
   test::ViewerFixture v(3);
   v.draw_frame();
   v.load_document(lines(30));
-  v.s.top_index = 2;
-  v.s.top_line_number = 2;
+  test::edit_position(v.s)->top_index = 2;
+  test::edit_position(v.s)->top_line_number = 2;
   v.redraw();
   EXPECT_EQ(v.screen().cell(25, 1), marker(24));
   EXPECT_EQ(row_bytes(v.screen(), 1, 73, 78), "     2");
+}
+
+// A document whose first window has `complete_lines` complete lines, the last of them a
+// form-feed rule joined with the line after it when `last_line_form_feed`, and `total_lines`
+// line ends: the whole document when the two are equal; else, after the window's lines, a line
+// longer than the window and the rest of the lines (0: a document whose lines are not counted).
+std::string window_of(int complete_lines, bool last_line_form_feed, int32_t total_lines) {
+  const int n = complete_lines;
+  std::string doc =
+      lines(n - 1) + (last_line_form_feed ? "\f\r\n" : "") + "line " + std::to_string(n) + "\r\n";
+  if (total_lines == complete_lines) return doc;
+  doc += std::string(window_size + 100, 'x') + "\r\n";
+  if (total_lines > 0) doc += lines(total_lines - complete_lines - 1);
+  return doc;
 }
 
 struct DownCase {
@@ -98,12 +113,38 @@ TEST(Position, DownMarker) {
     SCOPED_TRACE(c.name);
     test::ViewerFixture v(3);
     Viewer& s = v.s;
-    s.window.complete_lines = static_cast<int16_t>(c.complete_lines);
-    s.window.last_line_form_feed = static_cast<int16_t>(c.last_line_form_feed);
-    s.window.total_lines = c.total_lines;
-    s.top_index = static_cast<int16_t>(c.top_index);
-    s.top_line_number = c.top_line_number;
+    v.load_document(window_of(c.complete_lines, c.last_line_form_feed != 0, c.total_lines),
+                    c.total_lines != 0);
+    ASSERT_EQ(s.window.complete_lines(), c.complete_lines);
+    ASSERT_EQ(s.window.last_line_form_feed(), c.last_line_form_feed != 0);
+    ASSERT_EQ(s.window.total_lines(), c.total_lines);
+    test::edit_position(s)->top_index = static_cast<int16_t>(c.top_index);
+    test::edit_position(s)->top_line_number = c.top_line_number;
     s.show_position();
+    EXPECT_EQ(v.screen().cell(25, 80), c.expected);
+  }
+}
+
+// A document without a single line feed: "?" only until its lines are counted, at the first
+// read of a document the window holds whole or by End's counting pass. Counted, 0 lines is a
+// count like any other (mended: the marker tested the count for 0 and kept "?" for ever).
+TEST(Position, DownMarkerOfADocumentWithoutLineFeeds) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool count_lines;
+    Cell expected;
+  } cases[] = {
+      {"held whole by the first window: counted at once", 1000, false, no_marker},
+      {"larger than the window, not counted yet", window_size + 100, false, marker('?')},
+      {"larger than the window, counted", window_size + 100, true, no_marker},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ViewerFixture v(3);
+    v.load_document(std::string(c.size, 'x'), c.count_lines);
+    ASSERT_EQ(v.s.window.total_lines(), 0);
+    v.s.show_position();
     EXPECT_EQ(v.screen().cell(25, 80), c.expected);
   }
 }
@@ -116,8 +157,8 @@ TEST(Position, LineNumbersOfEveryWidthEndInColumnSeventyEight) {
   test::ViewerFixture v(3);
   v.draw_frame();
   v.load_document(lines(30) + std::string(100, 'x') + "\r\n");  // a cut line: the indicator shows
-  v.s.top_index = 9;
-  v.s.top_line_number = 9;
+  test::edit_position(v.s)->top_index = 9;
+  test::edit_position(v.s)->top_line_number = 9;
   v.redraw();
   const Screen before = v.screen();
   ASSERT_EQ(row_bytes(before, 1, 62, 79), "     Line:      9 ");
@@ -138,7 +179,7 @@ TEST(Position, LineNumbersOfEveryWidthEndInColumnSeventyEight) {
                                  std::rend(cases));
   for (const Case& c : widening_then_narrowing) {
     SCOPED_TRACE(c.number);
-    v.s.top_line_number = c.number;
+    test::edit_position(v.s)->top_line_number = c.number;
     v.s.show_position();
     const Screen& screen = v.screen();
     EXPECT_EQ(row_bytes(screen, 1, 2, 61), row_bytes(before, 1, 2, 61));
@@ -159,9 +200,9 @@ TEST(Position, MarkerColoursInEveryModeAndTheBarColoursRestored) {
     test::ViewerFixture v(mode);
     v.draw_frame();
     v.load_document(lines(40));
-    v.s.column_offset = 3;
-    v.s.top_index = 5;
-    v.s.top_line_number = 5;
+    test::edit_position(v.s)->column_offset = 3;
+    test::edit_position(v.s)->top_index = 5;
+    test::edit_position(v.s)->top_line_number = 5;
     v.redraw();
     const uint8_t bar = mode == 3 ? 0x57 : 0x70;
     EXPECT_EQ(v.screen().cell(1, 1), marker(27));
@@ -169,9 +210,9 @@ TEST(Position, MarkerColoursInEveryModeAndTheBarColoursRestored) {
     EXPECT_EQ(v.screen().cell(25, 80), marker(25));
     EXPECT_EQ(v.screen().cell(1, 78), (Cell{'5', bar}));
     EXPECT_EQ(v.console.attribute(), bar);
-    v.s.top_index = 1;
-    v.s.top_line_number = 1;
-    v.s.column_offset = 0;
+    test::edit_position(v.s)->top_index = 1;
+    test::edit_position(v.s)->top_line_number = 1;
+    test::edit_position(v.s)->column_offset = 0;
     v.redraw();
     EXPECT_EQ(v.screen().cell(1, 1), no_marker);
     EXPECT_EQ(v.screen().cell(25, 1), no_marker);

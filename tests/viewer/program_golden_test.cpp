@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_device.h"
 #include "program/startup.h"
 #include "support/document_fixture.h"
 #include "support/screen_text.h"
+#include "support/scripted_device.h"
 #include "support/temp_dir.h"
 #include "viewer/frame.h"
+#include "viewer/keys.h"
 #include "viewer/viewer.h"
 
 namespace ziruda {
@@ -19,19 +20,18 @@ namespace {
 
 using test::row_glyphs;
 
-const KeyText end_key = key_text_of(Command::end);
+const Key end_key = key_of(Command::end);
 
-// How a run of the program came out: the screen it showed last, and its status (-1 while it
+// How a run of the program came out: the screen it showed last, and its status (none while it
 // still waits for a key).
 struct ProgramRun {
   Screen shown;
-  int status = -1;
+  std::optional<ExitStatus> status;
 };
 
 // run_program in a folder holding `document` as ZIRUDA.TXT (of the size the program accepts),
 // on a display in `mode` (3 or 7), with `keys` typed one at each wait.
-ProgramRun run_whole_program(const std::string& document, int mode,
-                             const std::vector<KeyText>& keys) {
+ProgramRun run_whole_program(const std::string& document, int mode, const std::vector<Key>& keys) {
   test::TempDir dir;
   dir.write("ZIRUDA.TXT", document);
   dir.enter();
@@ -72,7 +72,7 @@ std::string first_page_document() {
 TEST(ProgramGolden, FirstPageOfTheRealStartInColourAndMonochrome) {
   for (const int mode : {3, 7}) {
     const ProgramRun run = run_whole_program(first_page_document(), mode, {});
-    ASSERT_EQ(run.status, -1) << "mode " << mode << ": the program waits for a key";
+    ASSERT_EQ(run.status, std::nullopt) << "mode " << mode << ": the program waits for a key";
     test::expect_golden_screen(
         run.shown, "viewer/golden/program_first_page_mode" + std::to_string(mode) + ".screen");
     // What a reader checks first, apart from the golden files.
@@ -86,7 +86,7 @@ TEST(ProgramGolden, FirstPageOfTheRealStartInColourAndMonochrome) {
 
 TEST(ProgramGolden, EscLeavesAnEmptyScreen) {
   const ProgramRun run = run_whole_program(test::shipped_document(), 3, {esc_key});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, ExitStatus::ok);
   test::expect_golden_screen(run.shown, "viewer/golden/program_after_esc.screen");
   for (int row = 1; row <= screen_rows; ++row)
     for (int column = 1; column <= screen_columns; ++column)
@@ -136,15 +136,15 @@ std::string many_windows_document() {
 TEST(ProgramGolden, EndInADocumentOfManyWindows) {
   const std::string doc = many_windows_document();
   ASSERT_GT(doc.size(), 3u * window_size);
-  test::DocumentViewer v(doc);
+  // The frame shows the name as started.
+  test::DocumentViewer v(doc, std::string_view("ZIRUDA.TXT", 11));
   Viewer& s = v.viewer();
-  s.document_name = std::string("ZIRUDA.TXT") + '\0';  // the frame shows the name as started
   v.console.set_colours(7, 0);
   v.console.clear_screen();
   s.draw_frame();
   v.device.queue_key(end_key);
   try {
-    s.run(Step::read_window);
+    s.run(step::ReadWindow{});
   } catch (const ScriptExhausted&) {
   }
   const Screen& shown = v.device.shown();

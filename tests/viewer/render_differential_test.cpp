@@ -8,6 +8,7 @@
 
 #include "page_fixture.h"
 #include "render_reference.h"
+#include "support/position_edit.h"
 #include "viewer/attribute_sets.h"
 #include "viewer/render.h"
 
@@ -46,19 +47,23 @@ std::string first_difference(const Screen& fast, const Screen& plain) {
   return "";
 }
 
-void expect_same_page(Viewer& s, const Screen& before, const std::string& what) {
-  SCOPED_TRACE(what + " top " + std::to_string(s.top_index) + " offset " +
-               std::to_string(s.column_offset));
-  PageAttributes fast_attributes = s.attributes;
-  Table<int16_t, 0, 80> plain_stack = s.attributes.attribute_stack;
+// The page from `line_starts`: the window's own table, or one that no indexing would give.
+void expect_same_page(test::ViewerFixture& v, const LineTable& line_starts, const Screen& before,
+                      const std::string& what) {
+  const Viewer& s = v.s;
+  SCOPED_TRACE(what + " top " + std::to_string(s.position().top_index) + " offset " +
+               std::to_string(s.position().column_offset));
+  PageAttributes fast_attributes = v.attributes;
+  Table<int16_t, 0, 80> plain_stack = v.attributes.attribute_stack;
   const Drawing fast = draw(before, [&](Screen& screen) {
-    render_page(s.window.window_buffer, s.window.line_starts, s.top_index, s.column_offset,
-                fast_attributes, screen);
+    render_page(s.window.window_buffer(), line_starts, s.position().top_index,
+                s.position().column_offset, fast_attributes, screen);
     return fast_attributes.attribute_stack.at(0);
   });
   const Drawing plain = draw(before, [&](Screen& screen) {
-    test::render_reference(plain_stack, s.attributes.attribute_table, s.window.line_starts,
-                           s.top_index, s.window.window_buffer, s.column_offset, screen);
+    test::render_reference(plain_stack, v.attributes.attribute_table, line_starts,
+                           s.position().top_index, s.window.window_buffer(),
+                           s.position().column_offset, screen);
     return plain_stack.at(0);
   });
   ASSERT_EQ(fast.error, plain.error);
@@ -151,12 +156,12 @@ TEST(RenderDifferential, MadeDocumentsAtEveryScroll) {
       v.load_document(doc);
       Screen before;
       fill_screen(before, random);
-      const int entries = v.s.window.complete_lines + 1;
+      const int entries = v.s.window.complete_lines() + 1;
       for (int top = 1; top <= entries; top += 1 + entries / 40) {
-        v.s.top_index = static_cast<int16_t>(top);
+        test::edit_position(v.s)->top_index = static_cast<int16_t>(top);
         for (int offset = -1; offset <= 100; ++offset) {
-          v.s.column_offset = static_cast<int16_t>(offset);
-          expect_same_page(v.s, before, "made document " + doc.substr(0, 20));
+          test::edit_position(v.s)->column_offset = static_cast<int16_t>(offset);
+          expect_same_page(v, v.window.line_starts(), before, "made document " + doc.substr(0, 20));
           if (HasFatalFailure()) return;
         }
       }
@@ -174,24 +179,26 @@ TEST(RenderDifferential, RandomDocumentsTablesAndLineStarts) {
     Viewer& s = v.s;
     if (round % 4 == 1)  // any attribute words, some of them 0, some with a high byte
       for (int i = 0; i <= 33; ++i)
-        s.attributes.attribute_table.at(i) = static_cast<int16_t>(random() % 3 == 0 ? 0 : random());
+        v.attributes.attribute_table.at(i) = static_cast<int16_t>(random() % 3 == 0 ? 0 : random());
+    LineTable line_starts = s.window.line_starts();
     if (round % 9 == 2)  // line starts that no indexing would give
       for (int i = 1; i <= 60; ++i)
-        s.window.line_starts.at(i) =
-            static_cast<uint16_t>(random() % 3 == 0 ? random() : random() % 400);
+        line_starts.at(i) = static_cast<uint16_t>(random() % 3 == 0 ? random() : random() % 400);
     Screen before;
     fill_screen(before, random);
-    const int entries = s.window.complete_lines + 1;
+    const int entries = s.window.complete_lines() + 1;
     for (int draw = 0; draw < 12; ++draw) {
-      s.top_index = static_cast<int16_t>(draw == 11 ? line_table_size - 22 + int(random() % 4)
-                                                    : 1 + int(random() % unsigned(entries)));
+      test::edit_position(s)->top_index =
+          static_cast<int16_t>(draw == 11 ? line_table_size - rows_below_top + int(random() % 4)
+                                          : 1 + int(random() % unsigned(entries)));
       const int pick = int(random() % 8);
-      s.column_offset = static_cast<int16_t>(pick == 0   ? 0
-                                             : pick == 1 ? 32767
-                                             : pick == 2 ? -int(random() % 5)
-                                             : pick == 3 ? int(random() % 2000)
-                                                         : int(random() % 100));
-      expect_same_page(s, before, "round " + std::to_string(round));
+      test::edit_position(s)->column_offset =
+          static_cast<int16_t>(pick == 0   ? 0
+                               : pick == 1 ? 32767
+                               : pick == 2 ? -int(random() % 5)
+                               : pick == 3 ? int(random() % 2000)
+                                           : int(random() % 100));
+      expect_same_page(v, line_starts, before, "round " + std::to_string(round));
       if (HasFatalFailure()) return;
     }
   }

@@ -10,6 +10,7 @@
 #include "console/cursor.h"
 #include "document/line_index.h"
 #include "page_fixture.h"
+#include "support/position_edit.h"
 #include "support/screen_text.h"
 
 namespace ziruda {
@@ -147,10 +148,11 @@ std::string describe(const std::vector<Cell>& cells) {
   return chars + "\n" + attributes;
 }
 
-void render(test::ViewerFixture& v) {
+// The page from the window's bytes and `line_starts` (the window's own table unless given).
+void render(test::ViewerFixture& v, const LineTable* line_starts = nullptr) {
   Viewer& s = v.s;
-  render_page(s.window.window_buffer, s.window.line_starts, s.top_index, s.column_offset,
-              s.attributes, v.screen());
+  render_page(s.window.window_buffer(), line_starts ? *line_starts : s.window.line_starts(),
+              s.position().top_index, s.position().column_offset, v.attributes, v.screen());
 }
 
 class RenderCases : public ::testing::TestWithParam<int> {};  // the display mode: 3 or 7
@@ -160,13 +162,13 @@ TEST_P(RenderCases, RowsCellsAndIndicator) {
     SCOPED_TRACE(c.name);
     test::ViewerFixture v(GetParam());
     v.load_document(c.document);
-    v.s.column_offset = static_cast<int16_t>(c.column_offset);
-    v.s.top_index = static_cast<int16_t>(c.top_index);
+    test::edit_position(v.s)->column_offset = static_cast<int16_t>(c.column_offset);
+    test::edit_position(v.s)->top_index = static_cast<int16_t>(c.top_index);
     render(v);
     const Screen& screen = v.screen();
     for (int r = 0; r < page_rows; ++r) {
       const Row expected = r < static_cast<int>(c.rows.size()) ? c.rows[r] : Row{blanks(80)};
-      const std::vector<Cell> want = cells_of(expected, v.s.attributes.attribute_table);
+      const std::vector<Cell> want = cells_of(expected, v.attributes.attribute_table);
       ASSERT_EQ(want.size(), 80u) << "bad case row " << r + 2;
       EXPECT_EQ(describe(cells_of(screen, r + 2)), describe(want)) << "row " << r + 2;
     }
@@ -186,10 +188,10 @@ TEST(Render, FullStackDropsFurtherPushes) {
   test::ViewerFixture v(3);
   v.load_document(line);
   render(v);
-  const auto& table = v.s.attributes.attribute_table;
+  const auto& table = v.attributes.attribute_table;
   EXPECT_EQ(v.screen().cell(2, 1), (Cell{'z', static_cast<uint8_t>(table.at(1))}));
   EXPECT_EQ(v.screen().cell(2, 2), (Cell{'y', static_cast<uint8_t>(table.at(2))}));
-  EXPECT_EQ(v.s.attributes.attribute_stack.at(1), 32);
+  EXPECT_EQ(v.attributes.attribute_stack.at(1), 32);
 }
 
 TEST(Render, AnEntryWithOnlyAHighByteIsStillAnAttributeCode) {
@@ -199,7 +201,7 @@ TEST(Render, AnEntryWithOnlyAHighByteIsStillAnAttributeCode) {
   v.load_document(
       "a\x05"
       "b\r\n");
-  v.s.attributes.attribute_table.at(5) = 0x100;
+  v.attributes.attribute_table.at(5) = 0x100;
   render(v);
   EXPECT_EQ(v.screen().cell(2, 2), (Cell{'b', 0x00}));
 }
@@ -207,9 +209,9 @@ TEST(Render, AnEntryWithOnlyAHighByteIsStillAnAttributeCode) {
 TEST(Render, StackPointerIsAByteOffsetLeftAtTheLastRow) {
   test::ViewerFixture v(3);
   v.load_document("a\r\n");
-  v.s.attributes.attribute_stack.at(0) = 77;
+  v.attributes.attribute_stack.at(0) = 77;
   render(v);
-  EXPECT_EQ(v.s.attributes.attribute_stack.at(0), 2);  // the last row had no open code
+  EXPECT_EQ(v.attributes.attribute_stack.at(0), 2);  // the last row had no open code
 }
 
 TEST(Render, OnlyThePageRowsAndTheIndicatorAreWritten) {
@@ -235,21 +237,23 @@ TEST(Render, EveryByteSoupDrawsExactlyTheTwentyThreeRows) {
     if (round % 5 == 0) doc.assign(1 + random() % 3000, 'w');  // one very long line
     v.load_document(doc);
     Viewer& s = v.s;
-    const int entries = s.window.complete_lines + 1;
-    s.top_index = static_cast<int16_t>(1 + random() % entries);
-    s.column_offset = static_cast<int16_t>(random() % 4 == 0 ? 0 : random() % 200);
-    if (round % 7 == 0) s.column_offset = 32767;
+    const int entries = s.window.complete_lines() + 1;
+    test::edit_position(s)->top_index = static_cast<int16_t>(1 + random() % entries);
+    test::edit_position(s)->column_offset =
+        static_cast<int16_t>(random() % 4 == 0 ? 0 : random() % 200);
+    if (round % 7 == 0) test::edit_position(s)->column_offset = 32767;
+    LineTable line_starts = s.window.line_starts();
     if (round % 11 == 0)  // line starts that no indexing would give
-      for (int i = 1; i <= 40; ++i) s.window.line_starts.at(i) = static_cast<uint16_t>(random());
+      for (int i = 1; i <= 40; ++i) line_starts.at(i) = static_cast<uint16_t>(random());
     Screen& screen = v.screen();
     screen.clear(0xEE);
-    render(v);
+    render(v, &line_starts);
     SCOPED_TRACE(::testing::Message() << "round " << round);
     for (int c = 1; c <= 79; ++c) ASSERT_EQ(screen.cell(1, c), (Cell{' ', 0xEE}));
     for (int c = 1; c <= 80; ++c) ASSERT_EQ(screen.cell(25, c), (Cell{' ', 0xEE}));
     for (int r = 2; r <= 24; ++r)
       for (int c = 1; c <= 80; ++c) ASSERT_NE(screen.cell(r, c).attribute, 0xEE) << r << "," << c;
-    const int pointer = s.attributes.attribute_stack.at(0);
+    const int pointer = v.attributes.attribute_stack.at(0);
     ASSERT_TRUE(pointer >= 2 && pointer <= 160 && pointer % 2 == 0) << pointer;
   }
 }

@@ -25,7 +25,7 @@ struct Case {
   const char* name;
   const std::string* document;
   int keys_before;  // Down presses before the key, on a clock that stands still
-  KeyText key;
+  Key key;
   double seconds_a_call;  // how far the clock moves each time it is read during the key
   bool shown;
 };
@@ -46,7 +46,7 @@ TEST(WorkIndicator, ShownWhileALongKeyWorksAndGoneWithThePage) {
     Viewer& s = v.viewer();
     double now = 0;
     double step = 0;
-    s.clock = [&] { return now += step; };
+    s.set_clock([&] { return now += step; });
     s.draw_frame();
     v.start();
     for (int i = 0; i < c.keys_before; ++i) v.press(test::down);
@@ -61,9 +61,9 @@ TEST(WorkIndicator, ShownWhileALongKeyWorksAndGoneWithThePage) {
       if (v.device.presents() != presents) shown_meanwhile.push_back(v.device.shown());
     };
     step = c.seconds_a_call;
-    const int32_t from = s.top_line_number;
+    const int32_t from = s.position().top_line_number;
     v.press(c.key);
-    EXPECT_NE(s.top_line_number, from);
+    EXPECT_NE(s.position().top_line_number, from);
 
     if (c.shown) {
       ASSERT_EQ(shown_meanwhile.size(), 1u) << "shown once, when the work has taken 0.5 s";
