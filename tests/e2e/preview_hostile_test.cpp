@@ -29,10 +29,10 @@
 namespace ziruda::test {
 namespace {
 
-// How a refusal is shown: today on the framed message, which waits for a key, with the line on
-// standard error after the end. (A refusal made before the terminal is taken would leave the
-// terminal untouched: flip this one value.)
-constexpr bool refusal_on_the_framed_message = true;
+// How a refusal is shown: before the terminal is taken, the terminal left untouched, with one
+// line on standard error. (Were it shown on the framed message, which waits for a key, the
+// message's own line would come first on standard error: flip this one value.)
+constexpr bool refusal_on_the_framed_message = false;
 
 enum class Outcome {
   shown,         // a page of the document, a key awaited; Esc ends with 0
@@ -129,7 +129,7 @@ const std::string shortened =
     "line #); please report it with these numbers, as the manual's last chapter says\n";
 const std::string missing = "ziruda: The file ZIRUDA.TXT is not in the current DOS Directory.\n";
 
-// Rows whose outcome is this viewer's own.
+// Rows whose outcome is this viewer's own. A refusal's `err` is its line naming FILE.
 std::vector<HostileFile> own_rows() {
   return {
       {"a file without read permission",
@@ -138,7 +138,7 @@ std::vector<HostileFile> own_rows() {
          ::chmod(file.c_str(), 0);
          return std::string("secret.txt");
        },
-       {Outcome::refused, 97, tampered + "ziruda: cannot open secret.txt: Permission denied\n"},
+       {Outcome::refused, 97, "ziruda: cannot open secret.txt: Permission denied\n"},
        {},
        true},
       {"a symbolic link loop",
@@ -147,8 +147,7 @@ std::vector<HostileFile> own_rows() {
          (void)::symlink("loop-a", s.path("loop-b").c_str());
          return std::string("loop-a");
        },
-       {Outcome::refused, 97,
-        tampered + "ziruda: cannot open loop-a: Too many levels of symbolic links\n"}},
+       {Outcome::refused, 97, "ziruda: cannot open loop-a: Too many levels of symbolic links\n"}},
       {"a sparse file of 2 GiB - 1",
        [](Scene& s) {
          EXPECT_EQ(::truncate(s.dir.write("sparse.bin", "").c_str(), (int64_t{1} << 31) - 1), 0);
@@ -161,16 +160,16 @@ std::vector<HostileFile> own_rows() {
          return std::string("two.bin");
        },
        {Outcome::refused, 97,
-        tampered + "ziruda: two.bin has 2147483648 bytes, more than the 2147483647 the viewer can "
-                   "show\n"}},
+        "ziruda: two.bin has 2147483648 bytes, more than the 2147483647 the viewer can "
+        "show\n"}},
       {"a sparse file of 4 GiB",
        [](Scene& s) {
          EXPECT_EQ(::truncate(s.dir.write("four.bin", "").c_str(), int64_t{1} << 32), 0);
          return std::string("four.bin");
        },
        {Outcome::refused, 97,
-        tampered + "ziruda: four.bin has 4294967296 bytes, more than the 2147483647 the viewer can "
-                   "show\n"}},
+        "ziruda: four.bin has 4294967296 bytes, more than the 2147483647 the viewer can "
+        "show\n"}},
       {"a file held open for writing and locked by another process",
        [](Scene& s) {
          const std::string file = s.dir.write("busy.txt", text_lines(50));
@@ -186,9 +185,8 @@ std::vector<HostileFile> own_rows() {
          return std::string("busy.txt");
        },
        {Outcome::refused, 97,
-        tampered +
-            "ziruda: busy.txt is held open for writing (or locked) by another program; start "
-            "again when it is done\n"}},
+        "ziruda: busy.txt is held open for writing (or locked) by another program; start "
+        "again when it is done\n"}},
       {"a file locked (flock, exclusive) by another process that only reads it",
        [](Scene& s) {
          const std::string file = s.dir.write("locked.txt", text_lines(50));
@@ -203,9 +201,9 @@ std::vector<HostileFile> own_rows() {
        // A build without flock (the POSIX-only one) cannot see this lock.
        ZIRUDA_HAVE_FLOCK
            ? Expected{Outcome::refused, 97,
-                      tampered +
-                          "ziruda: locked.txt is held open for writing (or locked) by another "
-                          "program; start again when it is done\n"}
+
+                      "ziruda: locked.txt is held open for writing (or locked) by another "
+                      "program; start again when it is done\n"}
            : Expected{Outcome::shown}},
       {"a name of 255 bytes",
        [](Scene& s) {
@@ -249,14 +247,14 @@ std::vector<HostileFile> own_rows() {
          s.dir.write("notes.txt", text_lines(5));
          return std::string("notes.txt/");
        },
-       {Outcome::refused, 97, tampered + "ziruda: cannot open notes.txt/: Not a directory\n"}},
+       {Outcome::refused, 97, "ziruda: cannot open notes.txt/: Not a directory\n"}},
       {"a name longer than the system takes",
        [](Scene&) { return std::string(5000, 'x'); },
        {Outcome::refused, 97,
-        tampered + "ziruda: cannot open " + std::string(5000, 'x') + ": File name too long\n"}},
+        "ziruda: cannot open " + std::string(5000, 'x') + ": File name too long\n"}},
       {"a missing name with ESC and BEL",
        [](Scene&) { return std::string("gone\x1b]0;x\x07"); },
-       {Outcome::refused, 99, missing + "ziruda: there is no file 'gone'$'\\033'']0;x'$'\\007'\n"}},
+       {Outcome::refused, 99, "ziruda: there is no file 'gone'$'\\033'']0;x'$'\\007'\n"}},
   };
 }
 
@@ -265,7 +263,7 @@ std::vector<HostileFile> own_rows() {
 // (the preview follows it). Each row's `today` is the one to update.
 std::vector<HostileFile> changed_elsewhere_rows() {
   const auto kind = [](const std::string& file, const std::string& what) {
-    return tampered + "ziruda: " + file + " is " + what + ", not a regular file\n";
+    return "ziruda: " + file + " is " + what + ", not a regular file\n";
   };
   return {
       {"a FIFO with no writer",
@@ -273,7 +271,7 @@ std::vector<HostileFile> changed_elsewhere_rows() {
          EXPECT_EQ(::mkfifo(s.path("fifo").c_str(), 0644), 0);
          return std::string("fifo");
        },
-       {Outcome::refused, 97, kind("fifo", "a named pipe")}},
+       {Outcome::refused, 97, kind("fifo", "a FIFO")}},
       {"a FIFO with a slow writer",
        [](Scene& s) {
          const std::string fifo = s.path("slow");
@@ -290,7 +288,7 @@ std::vector<HostileFile> changed_elsewhere_rows() {
          });
          return std::string("slow");
        },
-       {Outcome::refused, 97, kind("slow", "a named pipe")}},
+       {Outcome::refused, 97, kind("slow", "a FIFO")}},
       {"/dev/zero",
        [](Scene&) { return std::string("/dev/zero"); },
        {Outcome::refused, 97, kind("/dev/zero", "a device")}},
@@ -321,10 +319,10 @@ std::vector<HostileFile> changed_elsewhere_rows() {
          s.descriptors.push_back(fd);
          return std::string("sock");
        },
-       {Outcome::refused, 97, tampered + "ziruda: cannot open sock: No such device or address\n"}},
+       {Outcome::refused, 97, kind("sock", "a socket")}},
       {"a /proc file (its size 0, its content readable)",
        [](Scene&) { return std::string("/proc/version"); },
-       {Outcome::refused, 97, tampered + "ziruda: cannot read /proc/version: Invalid argument\n"}},
+       {Outcome::refused, 97, "ziruda: cannot read /proc/version: Invalid argument\n"}},
       {"a /sys file (its size 4096, its content shorter)",
        [](Scene&) { return std::string("/sys/kernel/mm/transparent_hugepage/enabled"); },
        {Outcome::error_report, 70, shortened}},
@@ -482,7 +480,12 @@ void run(const HostileFile& row) {
   }
   const ExitStatus status = p.wait_exit();
   EXPECT_EQ(describe(status), "exit status " + std::to_string(e.status)) << p.dump();
-  EXPECT_EQ(numbers_masked(p.piped_errors()), replaced(e.err, "{dir}", real_path(dir.path())));
+  const std::string message_line = !refusal_on_the_framed_message || e.outcome != Outcome::refused
+                                       ? ""
+                                   : e.status == 99 ? missing
+                                                    : tampered;
+  EXPECT_EQ(numbers_masked(p.piped_errors()),
+            message_line + replaced(e.err, "{dir}", real_path(dir.path())));
   if (e.outcome == Outcome::refused && !refusal_on_the_framed_message) {
     EXPECT_EQ(p.output(), "") << "the terminal untouched";
   }
