@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "program/end_block.h"
 #include "program/manual_location.h"
 #include "program/options.h"
@@ -22,11 +20,7 @@ int main(int argc, char** argv) {
   // So is a --preview FILE that cannot be shown.
   auto answer = ziruda::answer_without_viewer(options, utf8);
   if (!answer) answer = ziruda::refuse_preview(options, utf8);
-  if (answer) {
-    std::fputs(answer->out.c_str(), stdout);
-    std::fputs(answer->err.c_str(), stderr);
-    return ziruda::shell_status(answer->status);
-  }
+  if (answer) return ziruda::shell_status(ziruda::write_answer(*answer));
   ziruda::EndFacts facts;
   {
     // The page's rows scroll as one region of the terminal.

@@ -45,6 +45,7 @@ struct RaisedError {
 enum class ExitStatus : uint8_t {
   ok = 0,                 // Esc, --help, --version
   refused_display = 1,    // the display mode refused
+  write_failed = 1,       // --help or --version could not write their answer
   usage = 2,              // an option or argument the program does not take
   internal_error = 70,    // the error report or the short report; the terminal gone
   drive_not_ready = 71,   // the fatal exit of error 71: the document's medium went away

@@ -138,6 +138,17 @@ void Console::wait_key(const Site& site) {
   }
 }
 
+bool Console::wait_key_or(const Wake& wake, const Site& site) {
+  check(site);
+  device_.present(screen_);
+  while (!device_.key_waiting()) {
+    const bool key = device_.wait_for_key_or(screen_, wake);
+    if (device_.break_requested()) stop_at_break();
+    if (!key) return false;
+  }
+  return true;
+}
+
 void Console::show_now(const Site& site) {
   check(site);
   device_.present(screen_);

@@ -47,6 +47,8 @@ class Console {
   bool key_waiting(const Site& site = Site::current());
   // Block until a key waits (the key stays waiting).
   void wait_key(const Site& site = Site::current());
+  // As wait_key, and returns false when `wake` comes first, with no key waiting.
+  bool wait_key_or(const Wake& wake, const Site& site = Site::current());
   // Shows the screen now, as it stands, for a program that works a while before it next reads
   // a key (the screen is otherwise shown when keys are read).
   void show_now(const Site& site = Site::current());

@@ -39,12 +39,20 @@ struct DisplayReport {
       case DisplayProblem::term_unset:
       case DisplayProblem::term_empty:
       case DisplayProblem::term_dumb:
+      case DisplayProblem::term_not_ansi:
         return Problem::no_term;
       case DisplayProblem::too_small:
         break;
     }
     return rows < screen_rows || columns < 40 ? Problem::too_small : Problem::none;
   }
+};
+
+// Besides a key, what may end a wait for one: a descriptor that becomes readable (-1: none), or
+// a time that passes, in milliseconds (-1: none).
+struct Wake {
+  int descriptor = -1;
+  int after_ms = -1;
 };
 
 // Thrown by a device whose terminal has gone away (hangup, closed terminal): nothing can be
@@ -68,6 +76,14 @@ class Device {
   // Block until a key is waiting. `screen` is shown again if the terminal needs a repaint
   // meanwhile (a resize, a resume).
   virtual void wait_for_key(const Screen& screen) = 0;
+  // As wait_for_key, and returns too once `wake` comes: true when a key waits (or the interrupt
+  // key was pressed), false when only `wake` came. A device that knows no other waits takes
+  // the key.
+  virtual bool wait_for_key_or(const Screen& screen, const Wake& wake) {
+    (void)wake;
+    wait_for_key(screen);
+    return true;
+  }
 
   // Queue a tone of `hz` for `ticks` clock ticks (18.2 a second); it plays in the background,
   // after the tones queued before it.

@@ -92,6 +92,19 @@ std::string link_target(const std::string& path) {
   return target;
 }
 
+// A file whose last byte cannot be read is shorter than its size says: a pseudo-file (those
+// under /sys claim 4096 bytes, whatever they hold). A read that fails says nothing here; the
+// reads of the document tell.
+bool gives_its_size(int fd, off_t size) {
+  if (size == 0) return true;
+  char last;
+  ssize_t got;
+  do {
+    got = ::pread(fd, &last, 1, size - 1);
+  } while (got < 0 && errno == EINTR);
+  return got != 0;
+}
+
 // The kind of a file that is not a regular file.
 std::string kind_of(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -161,6 +174,7 @@ OpenOutcome DocumentFile::open(std::string_view name, bool any_case) {
   if (end < 0) return refuse(OpenFailure::cannot_measure, errno);
   outcome.size = end;
   if (end > std::numeric_limits<int32_t>::max()) return refuse(OpenFailure::too_large);
+  if (!gives_its_size(fd, end)) return refuse(OpenFailure::size_not_content);
   outcome.file.emplace(DocumentFile(fd, static_cast<int32_t>(end), outcome.path));
   return outcome;
 }

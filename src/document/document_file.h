@@ -13,14 +13,15 @@ namespace ziruda {
 // Why a document could not be opened.
 enum class OpenFailure {
   none,
-  not_found,       // no file of that name, nor one that matches it without regard to case
-  ambiguous_name,  // several files match it without regard to case: `matches`
-  directory,       // a directory of that name
-  not_a_file,      // a FIFO, a device, a socket: `kind`
-  too_large,       // more than 2^31 - 1 bytes: `size`
-  held_by_writer,  // another program has it open for writing, or holds an exclusive lock
-  system_error,    // the system refused to open it (permissions, ...): `system_error`
-  cannot_measure,  // its kind, flags or end could not be had: `system_error`
+  not_found,         // no file of that name, nor one that matches it without regard to case
+  ambiguous_name,    // several files match it without regard to case: `matches`
+  directory,         // a directory of that name
+  not_a_file,        // a FIFO, a device, a socket: `kind`
+  too_large,         // more than 2^31 - 1 bytes: `size`
+  held_by_writer,    // another program has it open for writing, or holds an exclusive lock
+  system_error,      // the system refused to open it (permissions, ...): `system_error`
+  cannot_measure,    // its kind, flags or end could not be had: `system_error`
+  size_not_content,  // it gives fewer bytes than its size says (a pseudo-file): `size`
 };
 
 // What an open found, whether it failed or not: what the end of the program tells of it.
@@ -42,6 +43,11 @@ class DocumentFile {
   // file of its folder whose name matches it without regard to case is taken (media copied in
   // lower case).
   static OpenOutcome open(std::string_view name, bool any_case = true);
+
+  // A document over `handle`, already open for reading, of `size` bytes; closed with it.
+  static DocumentFile adopt(int handle, int32_t size, std::string path) {
+    return DocumentFile(handle, size, std::move(path));
+  }
 
   DocumentFile(DocumentFile&& other) noexcept;
   DocumentFile& operator=(DocumentFile&& other) noexcept;

@@ -152,6 +152,18 @@ void Window::place(int32_t start) {
   window_at_end_ = start + window_length_ == document_size();
 }
 
+void Window::replace_document(DocumentFile&& file) {
+  file_ = std::move(file);
+  total_lines_ = 0;
+  lines_counted_ = false;
+  known_line_ = {};
+  place_at_start();
+}
+
+int32_t Window::start_of_line(int64_t number) {
+  return start_of_line_after(0, number - 1, document_size());
+}
+
 void Window::place_at_start() {
   place(0);
 }

@@ -62,6 +62,10 @@ class Window {
   int32_t document_size() const { return file_.document_size(); }
   DocumentFile& file() { return file_; }
 
+  // The document is now `file`, which takes the place of the one before: nothing known of that
+  // one is kept, and the window is placed at the start.
+  void replace_document(DocumentFile&& file);
+
   // The document's start: the whole document when it fits, else its first 32767 bytes.
   void place_at_start();
   // The document's end: its last 32767 bytes, or the whole document when it fits.
@@ -113,6 +117,9 @@ class Window {
   // or entry 2 of a window at the document's start, when `start` is 1), and loaded; returns that
   // entry.
   int16_t load_at_line(int32_t start);
+  // The start of line `number` (from 2 on), counted from the document's start; 0 when the
+  // document has fewer lines.
+  int32_t start_of_line(int64_t number);
   // Where step would place the window.
   int32_t step_start(Direction direction, int32_t top_offset) const;
 

@@ -98,6 +98,10 @@ std::string display_cause_line(const DisplayCause& cause) {
     case DisplayProblem::term_dumb:
       return "ziruda: TERM is dumb, a terminal that cannot place the cursor; the viewer needs "
              "another";
+    case DisplayProblem::term_not_ansi:
+      return "ziruda: TERM is " + quoted(cause.term, true) +
+             ", a terminal that does not take ANSI cursor moves; the viewer speaks only ANSI "
+             "(xterm-256color and the like)";
     case DisplayProblem::too_small:
       return too_small_line(cause);
     case DisplayProblem::none:
@@ -137,6 +141,9 @@ std::string document_cause_line(const DocumentFacts& f) {
     case OpenFailure::too_large:
       return start + " has " + bytes_of(f.open.size) + ", more than the " +
              std::to_string(largest_document) + " the viewer can show";
+    case OpenFailure::size_not_content:
+      return start + " gives fewer bytes than the " + std::to_string(f.open.size) +
+             " its size says: a pseudo-file (as under /proc and /sys) cannot be shown";
     case OpenFailure::cannot_measure:
       return "ziruda: cannot read " + path + ": " + system_words(f.open.system_error);
     case OpenFailure::none:

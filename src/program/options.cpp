@@ -1,9 +1,11 @@
 #include "program/options.h"
 
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "base/errors.h"
@@ -114,7 +116,9 @@ struct StatusHelp {
 };
 constexpr StatusHelp status_help[] = {
     {ExitStatus::ok, "left with Esc"},
-    {ExitStatus::refused_display, "the terminal cannot show the viewer"},
+    {ExitStatus::refused_display,
+     "the terminal cannot show the viewer, or this help or the version\n"
+     "       cannot be written"},
     {ExitStatus::usage, "an option or argument the viewer does not take"},
     {ExitStatus::internal_error, "an internal error (the error report), or the terminal went away"},
     {ExitStatus::drive_not_ready, "the document's medium went away while it was read"},
@@ -189,6 +193,34 @@ std::optional<Answer> answer_without_viewer(const Options& options, bool utf8) {
       return Answer{ExitStatus::usage, "", usage_error_text(options.error)};
   }
   return std::nullopt;
+}
+
+namespace {
+
+// Every byte of `text` to `fd`; else false, errno telling why.
+bool write_text(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+ExitStatus write_answer(const Answer& answer) {
+  if (!write_text(STDOUT_FILENO, answer.out)) {
+    const std::string line = "ziruda: write error: " + std::string(std::strerror(errno)) + "\n";
+    (void)write_text(STDERR_FILENO, line);
+    return ExitStatus::write_failed;
+  }
+  (void)write_text(STDERR_FILENO, answer.err);
+  return answer.status;
 }
 
 }  // namespace ziruda

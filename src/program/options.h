@@ -37,5 +37,9 @@ struct Answer {
   std::string out, err;
 };
 std::optional<Answer> answer_without_viewer(const Options& options, bool utf8);
+// Writes `answer` to standard output and standard error; its status, or, as GNU's tools do, a
+// line on standard error and status 1 when standard output cannot take it (a full disk, a
+// closed descriptor).
+ExitStatus write_answer(const Answer& answer);
 
 }  // namespace ziruda

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "console/colours.h"
+#include "document/document_copy.h"
 #include "document/document_file.h"
+#include "document/file_watch.h"
 #include "document/verify.h"
 #include "document/window.h"
 #include "program/display_check.h"
@@ -40,7 +42,8 @@ struct StartFacts {
 // is none here; with --preview, the author's file by its exact name and of any size.
 OpenOutcome open_document(const Options& options, Verdict& verdict) {
   if (options.preview) {
-    OpenOutcome opened = DocumentFile::open(*options.preview, /*any_case=*/false);
+    // A copy, so that the author's file can be written again while it is shown.
+    OpenOutcome opened = open_document_copy(*options.preview);
     verdict = opened.file                                ? Verdict::accepted
               : opened.failure == OpenFailure::not_found ? Verdict::missing
                                                          : Verdict::altered;
@@ -65,6 +68,10 @@ OpenOutcome open_document(const Options& options, Verdict& verdict) {
   noted.colour_scheme = display.colour_scheme;
   const AttributeSet& set = attribute_set_of(display);
 
+  // The preview follows its file, watched from before its first reading on; a manual that
+  // changes under the viewer is a fault.
+  const std::unique_ptr<FileWatch> watch =
+      options.preview ? std::make_unique<FileWatch>(*options.preview) : nullptr;
   Verdict verdict = Verdict::accepted;
   OpenOutcome opened = open_document(options, verdict);
   noted.open = opened;
@@ -76,6 +83,7 @@ OpenOutcome open_document(const Options& options, Verdict& verdict) {
   const auto file = std::make_unique<DocumentFile>(std::move(*opened.file));
   const auto window = std::make_unique<Window>(*file);
   const auto viewer = std::make_unique<Viewer>(console, *window, display.colour_scheme, set, name);
+  if (watch) viewer->follow(*watch);
   viewer->draw_frame();
   viewer->run(step::ReadWindow{});
 }

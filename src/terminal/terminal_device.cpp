@@ -36,6 +36,10 @@ constexpr auto escape_timeout = std::chrono::milliseconds(40);
 constexpr auto query_timeout = std::chrono::milliseconds(300);
 // How often long work between key reads looks for a Ctrl+C that comes as bytes.
 constexpr auto break_look_interval = std::chrono::milliseconds(20);
+// After a Ctrl+C, how long the last bytes wait for a terminal that takes nothing.
+constexpr int stuck_terminal_ms = 100;
+// The keys a write blocked on the terminal keeps of those it reads meanwhile.
+constexpr std::size_t keys_kept_while_blocked = 16;
 
 int milliseconds_until(Clock::time_point when) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
@@ -66,6 +70,7 @@ class TerminalDevice : public Device {
   bool key_waiting() override;
   std::optional<Key> take_key() override;
   void wait_for_key(const Screen& screen) override;
+  bool wait_for_key_or(const Screen& screen, const Wake& wake) override;
   void queue_tone(int hz, double ticks) override;
   double queued_tone_ticks() override;
   void wait_for_tones() override;
@@ -76,14 +81,24 @@ class TerminalDevice : public Device {
   bool drawing() const { return writer_.has_value(); }
   void set_up();
   void ask_keyboard_protocol();
-  // Reads what the terminal has sent, waiting up to `timeout_ms` (-1: until something comes).
-  void pump(int timeout_ms);
+  // Reads what the terminal has sent, waiting up to `timeout_ms` (-1: until something comes);
+  // true when `wake_descriptor` (ignored when negative) became readable meanwhile.
+  bool pump(int timeout_ms, int wake_descriptor = -1);
   void take_decoded_keys();
   void handle_events();
-  void send(std::string_view bytes);
+  // Writes `bytes`. While the terminal takes no more for now the write waits in poll for both
+  // directions, reading what the terminal sends meanwhile (so that a Ctrl+C in either form is
+  // seen). A stop during the wait abandons the rest: the terminal was given back and taken
+  // again, and the repaint after the resume draws everything anew. A Ctrl+C abandons a frame at
+  // once; the last bytes (`last`) are waited for only while the terminal takes some. False when
+  // not everything went out.
+  bool send(std::string_view bytes, bool last = false);
+  // The rest of a frame was left out: what the terminal shows is no longer known.
+  bool abandon_frame();
   void play_due_tones();
   void write_plain(const Screen& screen);
   void update_restore_bytes();
+  void update_resume_bytes();
   void update_cut_short_bytes();
   bool on_main_screen() const { return leave_screen_.empty(); }
 
@@ -128,6 +143,11 @@ TerminalDevice::TerminalDevice(const TerminalEnvironment& environment, ScrolledR
     return;
   }
   profile_ = profile_of(environment, describe_terminal(environment.term.c_str(), tty_->fd()));
+  if (!profile_.speaks_ansi) {  // nothing is sent to a terminal that takes other sequences
+    tty_.reset();
+    report_ = {0, 0, false, {DisplayProblem::term_not_ansi, 0, 0, false, environment.term}};
+    return;
+  }
   set_up();
 }
 
@@ -175,6 +195,7 @@ void TerminalDevice::set_up() {
   tty_->enter_raw();
   try {
     if (refused_at_once) return;
+    update_resume_bytes();
     send(start_bytes(enter_screen_));
     if (profile_.ask_keyboard_protocol) ask_keyboard_protocol();
   } catch (const TerminalGone&) {
@@ -195,6 +216,7 @@ void TerminalDevice::ask_keyboard_protocol() {
   if (!keyboard_protocol_answered_) return;
   kitty_keys_ = true;
   update_restore_bytes();
+  update_resume_bytes();
   send(keyboard_protocol_push());
 }
 
@@ -208,21 +230,45 @@ void TerminalDevice::update_cut_short_bytes() {
       on_main_screen() ? line_below_the_page(writer_->last_page_row_on_terminal()) : "");
 }
 
-void TerminalDevice::send(std::string_view bytes) {
-  if (bytes.empty()) return;
-  if (!tty_->write_all(bytes)) throw TerminalGone{};
+// The shell had the terminal meanwhile: the alternate screen and the cursor keys' mode again,
+// then the keyboard protocol pushed on that screen; once for each stop, as the stop popped them.
+void TerminalDevice::update_resume_bytes() {
+  tty_->set_resume_bytes(start_bytes(enter_screen_) +
+                         std::string(kitty_keys_ ? keyboard_protocol_push() : ""));
+}
+
+bool TerminalDevice::send(std::string_view bytes, bool last) {
+  const unsigned stops = tty_->stops_handled();
+  while (!bytes.empty()) {
+    if (tty_->stops_handled() != stops) return abandon_frame();
+    if (!tty_->write_some(bytes)) throw TerminalGone{};
+    if (bytes.empty()) break;
+    if (tty_->interrupted()) break_ = true;
+    if (break_ && !last) return abandon_frame();
+    switch (tty_->wait_for_room(break_ ? stuck_terminal_ms : -1)) {
+      case Room::input:
+        pump(0);
+        // Keys typed while a frame is drawn are thrown away by the viewer: only a few are kept.
+        while (keys_.size() > keys_kept_while_blocked) keys_.pop_front();
+        break;
+      case Room::timeout:
+        return abandon_frame();
+      case Room::writable:
+      case Room::signal:
+        break;
+    }
+  }
+  return true;
+}
+
+bool TerminalDevice::abandon_frame() {
+  writer_->repaint_all();
+  return false;
 }
 
 void TerminalDevice::handle_events() {
   const TtyEvents events = tty_->take_events();
   if (events.interrupted) break_ = true;
-  if (events.resumed) {
-    tty_->reenter_raw();
-    // The shell had the terminal meanwhile: the alternate screen and the cursor keys' mode again,
-    // then the keyboard protocol pushed on that screen.
-    send(start_bytes(enter_screen_));
-    if (kitty_keys_) send(keyboard_protocol_push());
-  }
   if (events.resumed || events.resized) {
     const winsize ws = tty_->size();
     if (ws.ws_row > 0 && ws.ws_col > 0) {
@@ -234,14 +280,18 @@ void TerminalDevice::handle_events() {
   }
 }
 
-void TerminalDevice::pump(int timeout_ms) {
+bool TerminalDevice::pump(int timeout_ms, int wake_descriptor) {
+  // A wait for room may have read the wake-up of an event not yet handled.
+  if (tty_->events_pending()) timeout_ms = 0;
   if (decoder_.incomplete()) {
     const Clock::time_point due = last_input_ + escape_timeout;
     timeout_ms =
         timeout_ms < 0 ? milliseconds_until(due) : std::min(timeout_ms, milliseconds_until(due));
   }
-  pollfd fds[2] = {{tty_->fd(), POLLIN, 0}, {tty_->signal_fd(), POLLIN, 0}};
-  const int ready = poll(fds, 2, timeout_ms);
+  // poll passes over a negative descriptor.
+  pollfd fds[3] = {
+      {tty_->fd(), POLLIN, 0}, {tty_->signal_fd(), POLLIN, 0}, {wake_descriptor, POLLIN, 0}};
+  const int ready = poll(fds, 3, timeout_ms);
   if (ready < 0 && errno != EINTR) throw TerminalGone{};
   // A wait for the rest of a sequence that ends with nothing seen still reads: poll does not see
   // bytes still on their way through the line discipline (a read waits for them), and on a busy
@@ -263,6 +313,7 @@ void TerminalDevice::pump(int timeout_ms) {
   }
   if (decoder_.incomplete() && Clock::now() - last_input_ >= escape_timeout) decoder_.timeout();
   take_decoded_keys();
+  return ready > 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 void TerminalDevice::take_decoded_keys() {
@@ -274,6 +325,7 @@ void TerminalDevice::take_decoded_keys() {
     Key key = decoder_.take_key();
     if (key == ctrl_c_key) {
       break_ = true;
+      tty_->note_interrupt();
       continue;
     }
     if (key == ctrl_z_key && kitty_keys_) {  // the protocol sends Ctrl+Z as a key: suspend here
@@ -315,16 +367,28 @@ std::optional<Key> TerminalDevice::take_key() {
 }
 
 void TerminalDevice::wait_for_key(const Screen& screen) {
+  wait_for_key_or(screen, Wake{});
+}
+
+bool TerminalDevice::wait_for_key_or(const Screen& screen, const Wake& wake) {
   if (!drawing()) throw TerminalGone{};  // no keyboard to wait for
+  std::optional<Clock::time_point> until;
+  if (wake.after_ms >= 0) until = Clock::now() + std::chrono::milliseconds(wake.after_ms);
+  bool woken = false;
   for (;;) {
     handle_events();
-    send(writer_->frame(screen));  // repaints after a resize or a resume; nothing otherwise
+    // Repaints after a resize or a resume; nothing otherwise. A frame a stop cut off is drawn
+    // anew at once, not at the next key.
+    if (!send(writer_->frame(screen)) && !break_) continue;
     play_due_tones();
-    if (!keys_.empty() || break_) return;
+    if (!keys_.empty() || break_) return true;
+    if (woken || (until && Clock::now() >= *until)) return false;
+    int timeout = until ? milliseconds_until(*until) : -1;
+    if (const auto next = tones_.next_start())
+      timeout =
+          timeout < 0 ? milliseconds_until(*next) : std::min(timeout, milliseconds_until(*next));
     key_wait_notice_.tell(bytes_read_, decoder_.incomplete());
-    int timeout = -1;
-    if (const auto next = tones_.next_start()) timeout = milliseconds_until(*next);
-    pump(timeout);
+    woken = pump(timeout, wake.descriptor);
   }
 }
 
@@ -425,8 +489,13 @@ void TerminalDevice::finish(const Screen& screen, ExitStatus status) {
   // Ctrl+C cuts the viewer short where it stands: the shell's prompt goes below the page.
   if (status == ExitStatus::interrupted && on_main_screen())
     last += line_below_the_page(writer_->last_page_row_on_terminal());
-  const bool sent = tty_->write_all(last);
-  tty_->restore(sent);
+  bool gone = false;
+  try {
+    send(last, /*last=*/true);
+  } catch (const TerminalGone&) {
+    gone = true;  // nothing more reaches it: the modes alone are restored
+  }
+  tty_->restore(!gone);
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ TerminalProfile profile_of(const TerminalEnvironment& environment,
     p.colours = colours_of(environment, 8);
     return p;
   }
+  p.speaks_ansi = description->ansi_cursor_moves;
   p.colours = colours_of(environment, description->colours.value_or(-1));
   p.last_column_holds = description->last_column_holds;
   p.erase_keeps_background = description->erase_keeps_background;

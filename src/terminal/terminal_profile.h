@@ -34,6 +34,9 @@ struct TerminalEnvironment {
 
 struct TerminalProfile {
   bool described = false;  // this machine has a description of TERM
+  // The terminal takes the ANSI sequences the viewer sends: not where its description moves the
+  // cursor otherwise (vt52, adm3a, hp and their kin), or cannot.
+  bool speaks_ansi = true;
   ColourDepth colours = ColourDepth::ansi16;
   bool utf8 = true;
   bool last_column_holds = false;       // terminfo xenl

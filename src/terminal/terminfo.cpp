@@ -43,6 +43,17 @@ std::string without_padding(const char* value) {
   return out;
 }
 
+// Does the description's cup move the cursor as ANSI terminals do? Tried with a row and a column
+// of two digits each after the 1 that %i adds: ESC [ 12 ; 35 H (or f, the same move).
+bool ansi_cursor_moves() {
+  const char* cup = string_capability("cup");
+  if (cup == nullptr) return false;
+  const char* moved = tiparm(cup, 11, 34);
+  if (moved == nullptr) return false;
+  const std::string move = without_padding(moved);
+  return move == "\x1b[12;35H" || move == "\x1b[12;35f";
+}
+
 // The keys whose forms differ from terminal to terminal, by their terminfo capabilities.
 constexpr struct {
   const char* capability;
@@ -64,6 +75,7 @@ std::optional<TerminalDescription> describe_terminal(const char* term, int fd) {
   d.colours = number_capability("colors");
   d.last_column_holds = tigetflag(const_cast<char*>("xenl")) > 0;
   d.erase_keeps_background = tigetflag(const_cast<char*>("bce")) > 0;
+  d.ansi_cursor_moves = ansi_cursor_moves();
   d.described_rows = number_capability("lines");
   d.described_columns = number_capability("cols");
   d.enter_alternate_screen = without_padding(string_capability("smcup"));

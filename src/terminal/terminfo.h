@@ -14,6 +14,9 @@ struct TerminalDescription {
   std::optional<int> colours;           // colors#
   bool last_column_holds = false;       // xenl: writing the last column does not wrap at once
   bool erase_keeps_background = false;  // bce: erasing fills with the current background
+  // cup, the cursor's move, is ANSI's CSI row ; column H (or f): the only form the viewer sends.
+  // False too where there is none (a terminal that cannot place the cursor).
+  bool ansi_cursor_moves = false;
   std::optional<int> described_rows, described_columns;  // lines#, cols#
   // smcup / rmcup: the way into the alternate screen and back ("" where there is none), as the
   // terminal takes them (padding left out).

@@ -74,9 +74,18 @@ Step Viewer::go_end() {
 Step Viewer::command_loop() {
   // Keys typed while the page was drawn are lost: a held key queues one command per drawing.
   while (console.key_waiting()) console.read_key();
+  return await_command();
+}
+
+Step Viewer::await_command() {
   Command command;
   for (;;) {
-    console.wait_key();
+    if (watch_ != nullptr) {
+      if (watch_->changed()) return step::ReloadDocument{};
+      if (!console.wait_key_or({watch_->descriptor(), watch_->wait_ms()})) continue;
+    } else {
+      console.wait_key();
+    }
     if (const std::optional<Key> key_text = console.read_key()) {
       if (const std::optional<Command> found = command_of(*key_text)) {
         command = *found;
@@ -89,6 +98,7 @@ Step Viewer::command_loop() {
   }
   if (command == Command::leave) leave();
   key_time_ = clock_();
+  if (notice_ == Notice::read_again) notice_ = Notice::none;
 
   switch (command) {
     case Command::home:

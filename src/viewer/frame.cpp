@@ -108,4 +108,38 @@ void Viewer::clear_work() {
   work_shown_ = false;
 }
 
+namespace {
+
+// The notices of a followed file end where "Working" ends, in column 60.
+constexpr int notice_end_column = work_column + static_cast<int>(work_text.size()) - 1;
+constexpr std::size_t notice_room = 10;
+
+constexpr std::string_view notice_text(Viewer::Notice notice) {
+  switch (notice) {
+    case Viewer::Notice::none:
+      break;
+    case Viewer::Notice::read_again:
+      return "Read again";
+    case Viewer::Notice::gone:
+      return "File gone";
+    case Viewer::Notice::unreadable:
+      return "Unreadable";
+  }
+  return "";
+}
+
+}  // namespace
+
+void Viewer::show_notice() {
+  if (watch_ == nullptr) return;
+  std::string field;
+  status_text(field, document_name_);
+  field = field.substr(notice_end_column - 1 - notice_room, notice_room);
+  const std::string_view text = notice_text(notice_);
+  field.replace(notice_room - text.size(), text.size(), text);
+  set_bar_colours(console, colour_scheme_);
+  console.position_cursor(1, notice_end_column + 1 - static_cast<int>(notice_room));
+  console.print(field);
+}
+
 }  // namespace ziruda

@@ -54,6 +54,7 @@ Step Viewer::redraw_page() {
   render_page(window.window_buffer(), window.line_starts(), position_.top_index,
               position_.column_offset, attributes_, console.screen());
   clear_work();
+  show_notice();
   show_position();
   // The markers were printed through the cursor; park it again so that none shows while the
   // viewer waits for a key.

@@ -1,7 +1,9 @@
 #include "viewer/render.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "console/colours.h"
 #include "console/cp437.h"
@@ -82,10 +84,10 @@ inline int count_run(const uint8_t* text, int p, int limit) {
   }
 }
 
-// Cells of one character and attribute from byte `from` to the row's end.
-inline void fill(uint8_t* row, int from, uint8_t character, unsigned attribute) {
+// Cells of one character and attribute from byte `from` to the row's end, byte `end`.
+inline void fill(uint8_t* row, int from, int end, uint8_t character, unsigned attribute) {
   const __m128i cells = _mm_set1_epi16(static_cast<short>(character | attribute << 8));
-  for (int at = from; at < row_bytes; at += 16)
+  for (int at = from; at < end; at += 16)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at), cells);
 }
 
@@ -106,8 +108,8 @@ inline int count_run(const uint8_t* text, int p, int limit) {
   return n;
 }
 
-inline void fill(uint8_t* row, int from, uint8_t character, unsigned attribute) {
-  for (int at = from; at < row_bytes; at += 2) {
+inline void fill(uint8_t* row, int from, int end, uint8_t character, unsigned attribute) {
+  for (int at = from; at < end; at += 2) {
     row[at] = character;
     row[at + 1] = static_cast<uint8_t>(attribute);
   }
@@ -116,9 +118,13 @@ inline void fill(uint8_t* row, int from, uint8_t character, unsigned attribute) 
 #endif
 
 // The page as it is drawn: where the reading stands in the window, the attribute in force, the
-// codes on the stack. One object draws one page, row by row.
+// codes on the stack. One object draws one page, row by row, each row `RowCells` cells wide: the
+// screen's 80, or, for a page that is not cut at the screen's edge, as wide as any line.
+template <int RowCells>
 class PageDrawer {
  public:
+  static constexpr int row_bytes = RowCells * 2;
+
   PageDrawer(const WindowBuffer& window_buffer, const LineTable& line_starts, int16_t top_index,
              int16_t column_offset, PageAttributes& attributes)
       : text_(window_buffer.data()),
@@ -137,6 +143,10 @@ class PageDrawer {
   // After the last row: the stack pointer for the next page, and whether a line was cut.
   void finish() { stack_[0] = static_cast<int16_t>(top_ * 2); }
   bool cut() const { return cut_; }
+  // The line table entry the next row comes from.
+  int entry() const { return k_; }
+  // The cells of the row just drawn before the blanks or the rule that fill it up.
+  int filled_from() const { return filled_from_ / 2; }
 
  private:
   // The next line table entry: its bytes up to, not including, its line break.
@@ -170,9 +180,11 @@ class PageDrawer {
   unsigned attribute_ = 0;
   int skip_ = writing;
   bool met_text_ = false;  // a printable byte was written or scrolled past on this row
+  int filled_from_ = 0;    // byte offset in the row where its fill began
 };
 
-void PageDrawer::start_line() {
+template <int RowCells>
+void PageDrawer<RowCells>::start_line() {
   new_entry_ = false;
   p_ = line_starts_.at(k_);
   end_ = line_starts_.at(k_ + 1);
@@ -185,20 +197,23 @@ void PageDrawer::start_line() {
   }
 }
 
-void PageDrawer::start_row() {
+template <int RowCells>
+void PageDrawer<RowCells>::start_row() {
   top_ = 1;
   attribute_ = look_[text_code];
   skip_ = start_skip_;
 }
 
-void PageDrawer::draw_row(uint8_t* row) {
+template <int RowCells>
+void PageDrawer<RowCells>::draw_row(uint8_t* row) {
   if (new_entry_) start_line();
   out_ = 0;
   start_row();
   met_text_ = false;
   for (;;) {
     if (p_ >= end_) {
-      fill(row, out_, ' ', look_[fill_code]);
+      filled_from_ = out_;
+      fill(row, out_, row_bytes, ' ', look_[fill_code]);
       ++k_;
       new_entry_ = true;
       return;
@@ -208,7 +223,8 @@ void PageDrawer::draw_row(uint8_t* row) {
   }
 }
 
-bool PageDrawer::take_run(uint8_t* row) {
+template <int RowCells>
+bool PageDrawer<RowCells>::take_run(uint8_t* row) {
   const int left = end_ - p_;
   if (skip_ == writing) {
     if (out_ == row_bytes) {
@@ -241,18 +257,20 @@ bool PageDrawer::take_run(uint8_t* row) {
   return run != left;
 }
 
-bool PageDrawer::take_control_code(uint8_t* row) {
+template <int RowCells>
+bool PageDrawer<RowCells>::take_control_code(uint8_t* row) {
   const uint8_t byte = text_[p_++];
   if (byte == nul) {
     // A joined line break: the line goes on on the next row.
     if (p_ < end_ && text_[p_] == nul) ++p_;
+    filled_from_ = out_;
     if (skip_ == writing) {
-      fill(row, out_, double_rule_ ? cp437::double_rule : cp437::thin_rule, attribute_);
+      fill(row, out_, row_bytes, double_rule_ ? cp437::double_rule : cp437::thin_rule, attribute_);
       double_rule_ = false;
       return true;
     }
     if (met_text_) {
-      fill(row, out_, ' ', look_[fill_code]);
+      fill(row, out_, row_bytes, ' ', look_[fill_code]);
       return true;
     }
     // Hidden from its start: the joined line takes this row.
@@ -289,8 +307,10 @@ bool PageDrawer::take_control_code(uint8_t* row) {
 void render_page(const WindowBuffer& window_buffer, const LineTable& line_starts, int16_t top_index,
                  int16_t column_offset, PageAttributes& attributes, Screen& screen) {
   uint8_t* const page = screen.bytes.data();
-  PageDrawer drawer(window_buffer, line_starts, top_index, column_offset, attributes);
+  PageDrawer<screen_columns> drawer(window_buffer, line_starts, top_index, column_offset,
+                                    attributes);
   alignas(16) uint8_t last_row[row_bytes + spill];
+  static_assert(PageDrawer<screen_columns>::row_bytes == row_bytes);
   for (int row_byte = first_row_byte; row_byte < last_row_byte; row_byte += row_bytes)
     drawer.draw_row(page + row_byte);
   drawer.draw_row(last_row);
@@ -300,6 +320,26 @@ void render_page(const WindowBuffer& window_buffer, const LineTable& line_starts
   page[indicator_byte] = drawer.cut() ? cp437::right_arrow : ' ';
   page[indicator_byte + 1] =
       drawer.cut() ? colours::cut_indicator_attribute : colours::no_cut_indicator_attribute;
+}
+
+// The same drawer, with rows wider than any line a window holds: nothing is cut, and a rule or
+// the blanks after a line fill the row up to the screen's width.
+std::vector<std::vector<Cell>> render_wide_rows(const WindowBuffer& window_buffer,
+                                                const LineTable& line_starts, int16_t first_index,
+                                                int end_index, PageAttributes& attributes) {
+  using WideDrawer = PageDrawer<window_size + screen_columns>;
+  std::vector<std::vector<Cell>> rows;
+  WideDrawer drawer(window_buffer, line_starts, first_index, 0, attributes);
+  const std::unique_ptr<uint8_t[]> row(new uint8_t[WideDrawer::row_bytes + spill]);
+  while (drawer.entry() < end_index) {
+    drawer.draw_row(row.get());
+    const int cells = std::max(drawer.filled_from(), screen_columns);
+    std::vector<Cell>& cells_out = rows.emplace_back(static_cast<std::size_t>(cells));
+    for (int c = 0; c < cells; ++c)
+      cells_out[static_cast<std::size_t>(c)] = {row[2 * c], row[2 * c + 1]};
+  }
+  drawer.finish();
+  return rows;
 }
 
 }  // namespace ziruda

@@ -49,8 +49,12 @@ Step Viewer::take_step(Step step) {
           return move_top_to(taken);
         else if constexpr (std::is_same_v<Taken, step::RedrawPage>)
           return redraw_page();
-        else
+        else if constexpr (std::is_same_v<Taken, step::CommandLoop>)
           return command_loop();
+        else if constexpr (std::is_same_v<Taken, step::AwaitCommand>)
+          return await_command();
+        else
+          return reload_document();
       },
       step);
 }

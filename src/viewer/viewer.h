@@ -14,6 +14,7 @@
 
 #include "console/colours.h"
 #include "console/console.h"
+#include "document/file_watch.h"
 #include "document/window.h"
 #include "viewer/attribute_sets.h"
 
@@ -63,10 +64,18 @@ struct RedrawPage {
 struct CommandLoop {
   bool operator==(const CommandLoop&) const = default;
 };
+// Waits for a command with the keys already typed kept.
+struct AwaitCommand {
+  bool operator==(const AwaitCommand&) const = default;
+};
+// Reads the followed file again.
+struct ReloadDocument {
+  bool operator==(const ReloadDocument&) const = default;
+};
 }  // namespace step
 
 using Step = std::variant<step::ReadWindow, step::MoveWindow, step::MoveTopTo, step::RedrawPage,
-                          step::CommandLoop>;
+                          step::CommandLoop, step::AwaitCommand, step::ReloadDocument>;
 
 class Viewer {
  public:
@@ -92,9 +101,18 @@ class Viewer {
   Step move_top_to(const step::MoveTopTo& move);
   // Hides the cursor, draws the page, shows the position; continues with command_loop.
   Step redraw_page();
-  // Discards pending keys, waits for one command and carries it out: continues with
-  // move_top_to or read_window, or ends the program (Esc).
+  // Discards pending keys, then await_command.
   Step command_loop();
+  // Waits for one command and carries it out: continues with move_top_to or read_window, or
+  // ends the program (Esc). With a followed file, a change of it seen while waiting continues
+  // with reload_document.
+  Step await_command();
+  // The followed file read again as a whole: the top line's number (or the last full page of a
+  // shorter document) and the sideways scroll kept, the status line saying so; continues with
+  // read_window, move_top_to or redraw_page. A file caught while written is looked at again a
+  // moment later; one gone or unreadable keeps the page, with a word on the status line. Both
+  // continue with await_command: a key typed meanwhile was typed at a page that stayed.
+  Step reload_document();
 
   // The status line (row 1) and the key legend (row 25); leaves the bar colours set and the
   // cursor at row 25, column 80.
@@ -108,6 +126,14 @@ class Viewer {
   void show_work();
   // Takes "Working" away again (drawing the page does).
   void clear_work();
+  // The notice of the followed file on the status line, or the frame's own cells there.
+  void show_notice();
+
+  // The page follows `watch`'s file (a preview): it is read again when the file changes.
+  void follow(FileWatch& watch) { watch_ = &watch; }
+  // What the status line tells of the followed file.
+  enum class Notice { none, read_again, gone, unreadable };
+  Notice notice() const { return notice_; }
 
   const Position& position() const { return position_; }
   // The page is shown from `position` by the next redraw_page; the viewer starts at the
@@ -152,6 +178,9 @@ class Viewer {
   std::function<double()> clock_;
   double key_time_ = 0;      // when the command being carried out was read
   bool work_shown_ = false;  // "Working" stands on the status line
+
+  FileWatch* watch_ = nullptr;  // the followed file; nullptr: the document is read as opened
+  Notice notice_ = Notice::none;
 };
 
 }  // namespace ziruda

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "base/platform.h"
 #include "document/window_buffer.h"
 #include "support/lease_probe.h"
+#include "support/pseudo_file.h"
 #include "support/temp_dir.h"
 #if ZIRUDA_HAVE_FLOCK
 #include <sys/file.h>
@@ -131,6 +134,7 @@ TEST_F(FileRoutines, EachFailureToOpenNamesItsCause) {
     const char* what;
     std::function<void(test::TempDir&)> make;
     OpenFailure failure;
+    const char* kind = "";  // not_a_file: the kind named
   } cases[] = {
       {"no file", [](test::TempDir&) {}, OpenFailure::not_found},
       {"only another name", [](test::TempDir& d) { d.write("ZIRUDA.BAK", "x"); },
@@ -140,7 +144,17 @@ TEST_F(FileRoutines, EachFailureToOpenNamesItsCause) {
       {"a directory of that name", [](test::TempDir&) { ::mkdir("ZIRUDA.TXT", 0755); },
        OpenFailure::directory},
       {"a FIFO of that name (and the open does not wait for a writer)",
-       [](test::TempDir&) { ::mkfifo("ZIRUDA.TXT", 0644); }, OpenFailure::not_a_file},
+       [](test::TempDir&) { ::mkfifo("ZIRUDA.TXT", 0644); }, OpenFailure::not_a_file, "a FIFO"},
+      {"a socket of that name (which cannot be opened at all)",
+       [](test::TempDir&) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strcpy(address.sun_path, "ZIRUDA.TXT");
+         ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         ::close(fd);
+       },
+       OpenFailure::not_a_file, "a socket"},
       {"two names that match without regard to case",
        [](test::TempDir& d) {
          d.write("ziruda.txt", "a");
@@ -168,13 +182,28 @@ TEST_F(FileRoutines, EachFailureToOpenNamesItsCause) {
       EXPECT_EQ(o.outcome.matches, (std::vector<std::string>{"Ziruda.Txt", "ziruda.txt"}));
     }
     if (c.failure == OpenFailure::not_a_file) {
-      EXPECT_EQ(o.outcome.kind, "a FIFO");
+      EXPECT_EQ(o.outcome.kind, c.kind);
     }
     EXPECT_EQ(o.outcome.link, std::string(c.what) == "a dangling link" ? "gone" : "");
     if (c.failure == OpenFailure::too_large) {
       EXPECT_EQ(o.outcome.size, int64_t{1} << 31);
     }
   }
+}
+
+// Its size is not its content: refused at the open, before a page is drawn from it.
+TEST_F(FileRoutines, AFileThatGivesFewerBytesThanItsSizeIsAPseudoFile) {
+  const std::string file = test::pseudo_file();
+  if (file.empty()) GTEST_SKIP() << "no file under /sys that claims more bytes than it gives";
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  const OpenOutcome opened = DocumentFile::open(file, /*any_case=*/false);
+  EXPECT_FALSE(opened.file.has_value());
+  EXPECT_EQ(opened.failure, OpenFailure::size_not_content);
+  EXPECT_EQ(opened.size, info.st_size);
+  // A real file of the same size is taken.
+  const OpenOutcome real = DocumentFile::open(dir.write("same.txt", std::string(4096, 'x')), false);
+  EXPECT_EQ(real.failure, OpenFailure::none);
 }
 
 TEST_F(FileRoutines, AnOpenedDocumentTellsTheNameTakenAndItsSize) {

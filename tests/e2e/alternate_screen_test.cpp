@@ -23,6 +23,7 @@
 #include "support/key_wait_notices.h"
 #include "support/manual_folder.h"
 #include "support/pty_harness.h"
+#include "support/shell_screen.h"
 #include "support/temp_dir.h"
 
 namespace ziruda::test {
@@ -31,38 +32,11 @@ namespace {
 constexpr const char* enter_screen = "\x1b[?1049h";
 constexpr const char* normal_cursor_keys = "\x1b[?1l";
 
-// What a shell had left on the terminal before the program started, the cursor after it.
-constexpr const char* shell_text =
-    "\x1b[1;1H$ ls\r\nnotes.txt  ZIRUDA.TXT\r\n\x1b[44mblue\x1b[0m\r\n\x1b[25;1Hbottom row"
-    "\x1b[7;3H$ ./ziruda";
-
 bool stopped(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string pid_field, name, state;
   in >> pid_field >> name >> state;
   return state == "T";
-}
-
-struct ShellScreen {
-  Snapshot cells;
-  int row, column;
-};
-
-// Started with the shell's screen on the terminal, as a shell starts it; that screen is kept.
-ShellScreen start_after_shell(PtyProgram& p) {
-  // libvterm takes these bytes before anything the program writes, which is only read later.
-  p.scribble(shell_text);
-  return {snapshot(p), p.cursor_row(), p.cursor_column()};
-}
-
-// The terminal shows the shell's screen again: every cell, and the cursor where it was.
-void expect_shell_screen_back(const PtyProgram& p, const ShellScreen& shell, const char* what) {
-  EXPECT_FALSE(p.alternate_screen()) << what;
-  EXPECT_TRUE(snapshot(p) == shell.cells) << what << "\n" << p.dump();
-  EXPECT_EQ(p.cursor_row(), shell.row) << what;
-  EXPECT_EQ(p.cursor_column(), shell.column) << what;
-  EXPECT_TRUE(p.cursor_visible()) << what;
-  EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now())) << what;
 }
 
 struct AlternateScreen : ManualFolder {

@@ -7,14 +7,17 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "base/platform.h"
 #include "console/cp437.h"
+#include "support/pseudo_file.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -47,6 +50,54 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
     text.replace(at, from.size(), to), at += to.size();
   return text;
+}
+
+// What the program's standard output is, in a run without a terminal.
+enum class Output { closed, full_disk, pipe };
+
+struct PlainRun {
+  std::string status, err;
+};
+
+// The program run without a terminal, with standard error a pipe.
+PlainRun run_plain(const std::vector<std::string>& args, Output output) {
+  int err[2], out[2];
+  if (::pipe(err) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int full = output == Output::full_disk ? ::open("/dev/full", O_WRONLY) : -1;
+    if (output == Output::closed) ::close(STDOUT_FILENO);
+    if (output == Output::full_disk) ::dup2(full, STDOUT_FILENO);
+    if (output == Output::pipe) ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    for (const int fd : {err[0], err[1], out[0], out[1], full})
+      if (fd > STDERR_FILENO) ::close(fd);
+    std::vector<std::string> words;
+#ifdef ZIRUDA_EMULATOR
+    words.push_back(ZIRUDA_EMULATOR);
+#endif
+    words.push_back(ZIRUDA_BINARY);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(err[1]);
+  ::close(out[1]);
+  PlainRun run;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) run.err.append(buffer, n);
+  while (::read(out[0], buffer, sizeof buffer) > 0) {
+  }
+  ::close(err[0]);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                 : "killed by signal " + std::to_string(WTERMSIG(status));
+  return run;
 }
 
 // What the program shows before it ends.
@@ -491,6 +542,55 @@ TEST(CommandLine, PreviewShowsADocumentOfAnotherSizeFirstPageAndEnd) {
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
   EXPECT_EQ(p.piped_errors(), "") << "Esc leaves nothing on standard error";
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
+}
+
+// A pseudo-file gives fewer bytes than its size says (its size is not its content): it cannot
+// be shown, and the line names it, before the terminal is taken; the file never changed, so
+// there is nothing to report.
+TEST(CommandLine, PreviewOfAPseudoFileCannotBeShown) {
+  const std::string file = pseudo_file();
+  if (file.empty()) GTEST_SKIP() << "no file under /sys that claims more bytes than it gives";
+  TempDir dir;
+  PtyOptions o;
+  o.directory = dir.path();
+  o.arguments = {"--preview", file};
+  PtyProgram p(o);
+  EXPECT_EQ(describe(p.wait_exit()), "exit status 97") << p.dump();
+  EXPECT_EQ(p.output(), "") << "the terminal is untouched";
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(p.piped_errors(), "ziruda: " + file + " gives fewer bytes than the " +
+                                  std::to_string(info.st_size) +
+                                  " its size says: a pseudo-file (as under /proc and /sys) cannot "
+                                  "be shown\n");
+  EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
+}
+
+// As GNU's tools do: a help or version that cannot be written is an error, with its line.
+TEST(CommandLine, HelpAndVersionThatCannotBeWrittenEndWith1AndALine) {
+  struct Case {
+    const char* what;
+    const char* option;
+    Output output;
+    const char* status;
+    const char* err;
+  } cases[] = {
+      {"--help to a full disk", "--help", Output::full_disk, "exit status 1",
+       "ziruda: write error: No space left on device\n"},
+      {"--version to a full disk", "--version", Output::full_disk, "exit status 1",
+       "ziruda: write error: No space left on device\n"},
+      {"--help to a closed output", "--help", Output::closed, "exit status 1",
+       "ziruda: write error: Bad file descriptor\n"},
+      {"--version to a closed output", "--version", Output::closed, "exit status 1",
+       "ziruda: write error: Bad file descriptor\n"},
+      {"--help to a pipe", "--help", Output::pipe, "exit status 0", ""},
+      {"--version to a pipe", "--version", Output::pipe, "exit status 0", ""},
+  };
+  for (const Case& c : cases) {
+    const PlainRun run = run_plain({c.option}, c.output);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+  }
 }
 
 }  // namespace

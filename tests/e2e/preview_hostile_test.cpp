@@ -122,11 +122,6 @@ struct HostileFile {
 };
 
 const std::string tampered = "ziruda: The file ZIRUDA.TXT has been tampered with!\n";
-// The error report's lines for error 62, its counter and source line masked.
-const std::string shortened =
-    "ziruda: Error type number= 62 at Counter #\n"
-    "ziruda: the document became shorter while it was shown (src/document/document_file.cpp, "
-    "line #); please report it with these numbers, as the manual's last chapter says\n";
 const std::string missing = "ziruda: The file ZIRUDA.TXT is not in the current DOS Directory.\n";
 
 // Rows whose outcome is this viewer's own. A refusal's `err` is its line naming FILE.
@@ -325,7 +320,9 @@ std::vector<HostileFile> changed_elsewhere_rows() {
        {Outcome::refused, 97, "ziruda: cannot read /proc/version: Invalid argument\n"}},
       {"a /sys file (its size 4096, its content shorter)",
        [](Scene&) { return std::string("/sys/kernel/mm/transparent_hugepage/enabled"); },
-       {Outcome::error_report, 70, shortened}},
+       {Outcome::refused, 97,
+        "ziruda: /sys/kernel/mm/transparent_hugepage/enabled gives fewer bytes than the 4096 its "
+        "size says: a pseudo-file (as under /proc and /sys) cannot be shown\n"}},
       {"a file that grows while shown",
        [](Scene& s) {
          s.dir.write("growing.txt", text_lines(50));
@@ -343,7 +340,7 @@ std::vector<HostileFile> changed_elsewhere_rows() {
          s.dir.write("shrinking.txt", text_lines(5000));
          return std::string("shrinking.txt");
        },
-       {Outcome::error_report, 70, shortened},
+       {Outcome::shown},
        [](Scene& s, const std::string& file) {
          EXPECT_EQ(::truncate(s.path(file).c_str(), 0), 0);
        }},
@@ -362,7 +359,7 @@ std::vector<HostileFile> changed_elsewhere_rows() {
          EXPECT_EQ(::truncate(s.dir.write("cut.bin", "").c_str(), (int64_t{1} << 31) - 1), 0);
          return std::string("cut.bin");
        },
-       {Outcome::error_report, 70, shortened},
+       {Outcome::shown},
        {},
        false,
        {},

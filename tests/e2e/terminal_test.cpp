@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -172,6 +173,57 @@ TEST_F(WithDocument, UnusableTerminalsGetThePlainRefusalLine) {
       EXPECT_EQ(p.output(), "") << c.what;
     }
     EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now())) << c.what;
+  }
+}
+
+// Descriptions of terminals of other kinds, compiled by tic into `folder` for TERMINFO.
+bool compile_descriptions(TempDir& dir, const std::string& folder) {
+  const std::string source =
+      dir.write("descriptions.src",
+                "zz-hp|moves the cursor as HP terminals do,\n"
+                "\tcols#80, lines#25, cup=\\E&a%p1%dy%p2%dC, clear=\\EH\\EJ,\n"
+                "zz-nocup|cannot place the cursor,\n"
+                "\tcols#80, lines#25, bel=^G,\n"
+                "zz-padded|ANSI moves with padding,\n"
+                "\tcols#80, lines#25, cup=\\E[%i%p1%d;%p2%dH$<5>,\n"
+                "\tclear=\\E[H\\E[2J,\n");
+  const std::string command = "tic -o '" + folder + "' '" + source + "' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// The viewer speaks ANSI only: a terminal whose description moves the cursor otherwise, or
+// cannot, gets the plain refusal and a line that names it, and is sent nothing else.
+TEST_F(WithDocument, ATerminalThatDoesNotTakeAnsiCursorMovesIsRefusedByName) {
+  const std::string folder = dir.path() + "/terminfo";
+  if (!compile_descriptions(dir, folder)) GTEST_SKIP() << "tic (ncurses-bin) is not there";
+  struct Case {
+    const char* term;
+    bool refused;
+  } cases[] = {{"vt52", true}, {"zz-hp", true}, {"zz-nocup", true}, {"zz-padded", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    PtyOptions o = options();
+    o.term = c.term;
+    o.environment["TERMINFO"] = folder;  // the system's descriptions after it
+    PtyProgram p(o);
+    if (!c.refused) {
+      wait_ready(p);
+      EXPECT_NE(p.row_text(1).find("Line:"), std::string::npos) << p.dump();
+      p.send("\x1b");
+    }
+    const ExitStatus status = p.wait_exit();
+    if (c.refused) {
+      EXPECT_EQ(describe(status), "exit status 1");
+      std::string out = p.output();
+      std::erase(out, '\r');
+      EXPECT_EQ(out, "You are in an unsupported video mode!\n") << "only the line, no sequence";
+      EXPECT_EQ(p.piped_errors(), "ziruda: TERM is " + std::string(c.term) +
+                                      ", a terminal that does not take ANSI cursor moves; the "
+                                      "viewer speaks only ANSI (xterm-256color and the like)\n");
+    } else {
+      EXPECT_EQ(describe(status), "exit status 0");
+    }
+    EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
   }
 }
 

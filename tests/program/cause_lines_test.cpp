@@ -66,6 +66,9 @@ TEST(CauseLines, EachRefusedTerminalNamesItsCause) {
        "ziruda: TERM is empty; set it to the terminal's name, such as xterm-256color"},
       {{DisplayProblem::term_dumb},
        "ziruda: TERM is dumb, a terminal that cannot place the cursor; the viewer needs another"},
+      {{DisplayProblem::term_not_ansi, 0, 0, false, "vt52"},
+       "ziruda: TERM is vt52, a terminal that does not take ANSI cursor moves; the viewer "
+       "speaks only ANSI (xterm-256color and the like)"},
       {{DisplayProblem::none}, "ziruda: this terminal cannot show the viewer"},
   };
   for (const Case& c : cases) EXPECT_EQ(display_cause_line(c.cause), c.line);
@@ -135,6 +138,9 @@ TEST(CauseLines, EachDocumentThatCannotBeShownNamesItsPathAndCause) {
       {in_docs(result(OpenFailure::too_large, "/big/all.txt", 3000000000), true),
        "ziruda: /big/all.txt has 3000000000 bytes, more than the 2147483647 the viewer can "
        "show"},
+      {in_docs(result(OpenFailure::size_not_content, "/sys/power/state", 4096), true),
+       "ziruda: /sys/power/state gives fewer bytes than the 4096 its size says: a pseudo-file "
+       "(as under /proc and /sys) cannot be shown"},
   };
   for (const Case& c : cases) EXPECT_EQ(document_cause_line(c.facts), c.line);
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -150,6 +151,7 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
       if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(123);
     }
     if (chdir(options.directory.c_str()) != 0) _exit(122);
+    for (const int sig : options.ignored_signals) signal(sig, SIG_IGN);
     std::vector<std::string> env;
     for (const char* name : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
       if (const char* value = std::getenv(name);
@@ -292,14 +294,16 @@ bool PtyProgram::key_awaited(bool whole_key) const {
 }
 
 void PtyProgram::pump(int timeout_ms) {
-  pollfd fds[4] = {
-      {notices_, POLLIN, 0}, {master_, POLLIN, 0}, {pipe_, POLLIN, 0}, {error_pipe_, POLLIN, 0}};
+  pollfd fds[4] = {{notices_, POLLIN, 0},
+                   {reading_ ? master_ : -1, POLLIN, 0},
+                   {pipe_, POLLIN, 0},
+                   {error_pipe_, POLLIN, 0}};
   poll(fds, 4, timeout_ms);  // a descriptor of -1 is passed over
   // The notices first: what the program wrote to the terminal before a notice is then read too
   // (a read of the pseudo-terminal waits for bytes still on their way through it).
   notices_read_.read_from(notices_);
   char buffer[8192];
-  for (;;) {
+  while (reading_) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
     // What the last read left of a split character goes to the terminal with this one.
@@ -376,6 +380,12 @@ bool PtyProgram::wait_for_bytes_read(Duration deadline) {
                     "the program to read what was sent");
 }
 
+int PtyProgram::input_pending() const {
+  int n = 0;
+  if (ioctl(slave_, FIONREAD, &n) != 0) return 0;
+  return n;
+}
+
 ExitStatus PtyProgram::wait_exit(Duration deadline) {
   wait_until([&] { return reap(); }, deadline, "the program's end");
   pump(0);
@@ -385,6 +395,17 @@ ExitStatus PtyProgram::wait_exit(Duration deadline) {
 bool PtyProgram::running() {
   pump(0);
   return !reap();
+}
+
+long long PtyProgram::bytes_read() const {
+#if ZIRUDA_LINUX
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/io");
+  std::string field;
+  long long value = -1;
+  while (in >> field >> value)
+    if (field == "rchar:") return value;
+#endif
+  return -1;
 }
 
 void PtyProgram::press(std::string_view keys, Duration deadline) {

@@ -75,6 +75,8 @@ struct PtyOptions {
   // Run as the user nobody where the tests run as root (to whom a file's permissions mean
   // nothing); the directory, and the files the program is to open, must then be open to it.
   bool unprivileged = false;
+  // Signals the program starts with ignored, as `nohup` or a shell's background job has them.
+  std::vector<int> ignored_signals;
 };
 
 // The user ID an unprivileged program runs as: nobody's where the tests run as root, else the
@@ -153,6 +155,9 @@ class PtyProgram {
   // Writes `bytes` to the terminal at once, whatever the program is doing: for the tests of
   // keys typed while it draws, of pieces of a sequence, of ways out.
   void send(std::string_view bytes);
+  // The bytes the program has read so far, from files and the terminal alike; -1 where the
+  // system does not tell.
+  long long bytes_read() const;
   // A key typed as a user types it: once the program awaits one (settle), then settles again.
   void press(std::string_view keys, Duration deadline = default_deadline);
   // A key that a terminal splits across writes: each piece once the program has read the one
@@ -170,6 +175,13 @@ class PtyProgram {
   void hang_up();
   // Bytes the terminal itself processes, as if something else had drawn on it.
   void scribble(std::string_view bytes);
+  // The terminal stops reading what the program writes (a stopped tmux pane, XOFF, a slow
+  // link) until read_again(): the program's output fills the terminal's queue, then its writes
+  // block. Keys still reach the program.
+  void stop_reading() { reading_ = false; }
+  void read_again() { reading_ = true; }
+  // Bytes sent that the program has not read yet.
+  int input_unread() const { return input_pending(); }
 
   TermCell cell(int row, int column) const;  // from 1
   std::string row_text(int row) const;       // UTF-8, trailing blanks kept
@@ -195,6 +207,7 @@ class PtyProgram {
   void pump(int timeout_ms);
   void write_to_program(std::string_view bytes, bool reading_meanwhile);
   bool key_awaited(bool whole_key) const;
+  int input_pending() const;  // bytes sent that the program has not read yet
   bool reap();
 
   int master_ = -1;
@@ -216,6 +229,7 @@ class PtyProgram {
   KeyWaitNotices notices_read_;
   long long bytes_sent_ = 0;
   bool signalled_ = false;  // a signal sent since the last settle
+  bool reading_ = true;     // the program's output is read
 };
 
 // Where `output` holds a control byte or sequence that is not one of those the program sends

@@ -27,6 +27,7 @@ const char notation_help[] =
   {wide}    at the very start of a line: the line may be longer than 80
             characters (it is cut at the screen's edge and scrolls sideways).
   {{        a literal "{". A "}" on its own is always literal.
+  {%}       a literal "%", for a line of the document that begins with %%.
   %%        a line that begins with %% is a comment of the source and is not
             written.
 
@@ -187,6 +188,10 @@ class LineReader {
                 return (static_cast<unsigned char>(b) & 0xC0) != 0x80;
               }));
     at = close + 1;
+    if (name == "%") {
+      items.push_back({'%', start});
+      return true;
+    }
     if (name == "wide") {
       if (!items.empty() || wide) {
         report(start, "{wide} must open the line");
