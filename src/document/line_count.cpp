@@ -4,10 +4,16 @@
 
 #include "document/line_rule.h"
 
-// The vector path is x86's (SSE2); elsewhere, 64-bit Arm among them, the byte rule below
-// counts.
+// The vector paths are x86's: SSE2, which every x86-64 processor has, and AVX2 beside it on
+// x86-64, taken where the processor has it (chosen once, at the first count). Elsewhere, 64-bit
+// Arm among them, the byte rule below counts.
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZIRUDA_COUNT_AVX2 1
+#else
+#define ZIRUDA_COUNT_AVX2 0
 #endif
 
 namespace ziruda {
@@ -89,6 +95,70 @@ int32_t count_blocks_sse2(const uint8_t* bytes, std::size_t length, bool& join, 
 }
 #endif
 
+#if ZIRUDA_COUNT_AVX2
+#define ZIRUDA_AVX2 __attribute__((target("avx2,popcnt")))
+// The line feeds counted in the 32 byte counters, summed (each of the four sums of eight lanes
+// is at most 2016: 16 bits each, as in count_blocks_sse2).
+ZIRUDA_AVX2 int32_t sum_of_counters(__m256i counters) {
+  const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
+  const __m128i halves =
+      _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  return _mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4);
+}
+
+// Bit i: byte i of the 64 bytes of `low` and `high` is all ones.
+ZIRUDA_AVX2 uint64_t mask_of(__m256i low, __m256i high) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(low))) |
+         static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
+}
+
+// All ones in the bytes that are a VT or FF, as in count_blocks_sse2.
+ZIRUDA_AVX2 __m256i join_marks(__m256i v) {
+  return _mm256_cmpgt_epi8(_mm256_set1_epi8(-126),
+                           _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(139))));
+}
+
+// count_blocks_sse2 32 bytes at a time: blocks of 128 bytes, whose masks are taken as two blocks
+// of 64 (at most 4 line feeds per lane and block again, so 63 blocks fit before the sum).
+ZIRUDA_AVX2 int32_t count_blocks_avx2(const uint8_t* bytes, std::size_t length, bool& join,
+                                      std::size_t& done) {
+  const __m256i lf = _mm256_set1_epi8(line_feed);
+  int32_t lines = 0;
+  bool flag = join;
+  __m256i counters = _mm256_setzero_si256();
+  int blocks = 0;
+  std::size_t i = 0;
+  for (; i + 128 <= length; i += 128) {
+    const auto* q = reinterpret_cast<const __m256i*>(bytes + i);
+    const __m256i a = _mm256_loadu_si256(q), b = _mm256_loadu_si256(q + 1),
+                  c = _mm256_loadu_si256(q + 2), d = _mm256_loadu_si256(q + 3);
+    const __m256i fa = _mm256_cmpeq_epi8(a, lf), fb = _mm256_cmpeq_epi8(b, lf),
+                  fc = _mm256_cmpeq_epi8(c, lf), fd = _mm256_cmpeq_epi8(d, lf);
+    const __m256i ja = join_marks(a), jb = join_marks(b), jc = join_marks(c), jd = join_marks(d);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(ja, jb), _mm256_or_si256(jc, jd));
+    if (flag || !_mm256_testz_si256(any, any)) {
+      lines += line_ends_of_block(mask_of(fa, fb), mask_of(ja, jb), flag);
+      lines += line_ends_of_block(mask_of(fc, fd), mask_of(jc, jd), flag);
+      continue;
+    }
+    counters = _mm256_sub_epi8(counters, fa);
+    counters = _mm256_sub_epi8(counters, fb);
+    counters = _mm256_sub_epi8(counters, fc);
+    counters = _mm256_sub_epi8(counters, fd);
+    if (++blocks == 63) {
+      lines += sum_of_counters(counters);
+      counters = _mm256_setzero_si256();
+      blocks = 0;
+    }
+  }
+  lines += sum_of_counters(counters);
+  join = flag;
+  done = i;
+  return lines;
+}
+#undef ZIRUDA_AVX2
+#endif
+
 using CountBlocks = int32_t (*)(const uint8_t* bytes, std::size_t length, bool& join,
                                 std::size_t& done);
 
@@ -107,6 +177,9 @@ int32_t count_with(const uint8_t* bytes, int count, bool& join) {
 
 std::vector<LineEndCounter> line_end_counters() {
   std::vector<LineEndCounter> counters;
+#if ZIRUDA_COUNT_AVX2
+  if (__builtin_cpu_supports("avx2")) counters.push_back(count_with<count_blocks_avx2>);
+#endif
 #if defined(__SSE2__)
   counters.push_back(count_with<count_blocks_sse2>);
 #endif

@@ -38,6 +38,30 @@ const uint8_t* last_line_feed(const uint8_t* bytes, std::size_t count) {
 #endif
 }
 
+// Notes the last line ends of a counted stretch of `count` bytes at file offset `at` into
+// `ends`, `lines` of them (the count of the stretch, > 0) with the join flag `join` before its
+// first byte. They are found back from the stretch's end, one line feed after another: a line
+// feed ends a line unless a VT or FF lies between it and the line feed before it (or, for the
+// stretch's first, the start and the flag coming in). Typical lines take two or three line
+// feeds from the end.
+void note_last_line_ends(const uint8_t* bytes, int32_t count, int32_t at, bool join, int32_t lines,
+                         Window::LastLineEnds& ends) {
+  const int wanted = lines >= 2 ? 2 : 1;
+  int32_t found[2] = {-1, -1};
+  int taken = 0;
+  for (const uint8_t* lf = last_line_feed(bytes, static_cast<std::size_t>(count));
+       lf != nullptr && taken < wanted;) {
+    const uint8_t* before = last_line_feed(bytes, static_cast<std::size_t>(lf - bytes));
+    const uint8_t* from = before != nullptr ? before + 1 : bytes;
+    const bool joined =
+        holds_join_mark(from, static_cast<std::size_t>(lf - from)) || (before == nullptr && join);
+    if (!joined) found[taken++] = at + static_cast<int32_t>(lf - bytes);
+    lf = before;
+  }
+  ends.before = wanted == 2 ? found[1] : ends.last;
+  ends.last = found[0];
+}
+
 // The first piece of a search: about a window's bytes, ending (or, reading back, starting) on a
 // page, so that the pieces after it lie on pages as the counting pass's do.
 constexpr int32_t page = 4096;
@@ -349,13 +373,20 @@ Window::Found Window::find_by_number(int32_t top_offset, int64_t saved_number,
   return {anchor + (wanted_number - anchor_number), wanted_number};
 }
 
-int32_t Window::line_ends_between(int32_t from, int32_t to) {
+int32_t Window::line_ends_between(int32_t from, int32_t to, LastLineEnds* ends) {
   bool join = join_flag_before(from);
   int32_t lines = 0;
+  const auto count = [&](const uint8_t* bytes, int32_t at, int32_t piece) {
+    const bool join_before = join;
+    const int32_t here = count_line_ends(bytes, piece, join);
+    if (ends != nullptr && here > 0)
+      note_last_line_ends(bytes, piece, at, join_before, here, *ends);
+    lines += here;
+  };
   if (to - from <= window_size) {
     if (to > from) {
       read_bytes(from, to - from);
-      lines = count_line_ends(window_buffer_.data(), to - from, join);
+      count(window_buffer_.data(), from, to - from);
     }
     return lines;
   }
@@ -367,7 +398,7 @@ int32_t Window::line_ends_between(int32_t from, int32_t to) {
   for (int32_t at = from; at < to;) {
     const int32_t piece = std::min<int32_t>(to - at, counting_piece);
     read_piece(at, buffer->bytes, piece, at == from);
-    lines += count_line_ends(buffer->bytes, piece, join);
+    count(buffer->bytes, at, piece);
     at += piece;
   }
   file_.advise_sequential_reading(false);
@@ -375,10 +406,15 @@ int32_t Window::line_ends_between(int32_t from, int32_t to) {
 }
 
 void Window::count_lines() {
-  total_lines_ = line_ends_between(0, document_size());
+  LastLineEnds ends;
+  const int32_t size = document_size();
+  total_lines_ = line_ends_between(0, size, &ends);
   lines_counted_ = true;
-  // Without a line end the document is one line: End needs no search for its start.
-  if (total_lines_ == 0) known_line_ = {0, document_size(), false};
+  // The line that holds the last byte starts after the last line end before that byte (at 0
+  // without one): a document without a line end is one line, and a long last line is known
+  // without a search back across it.
+  const bool ended = size > 0 && ends.last == size - 1;
+  known_line_ = {(ended ? ends.before : ends.last) + 1, size, ended};
 }
 
 }  // namespace ziruda

@@ -123,12 +123,20 @@ class Window {
   // Where step would place the window.
   int32_t step_start(Direction direction, int32_t top_offset) const;
 
-  // The counting pass: total_lines from the whole document, read piece by piece.
+  // The counting pass: total_lines from the whole document, read piece by piece. It notes on
+  // the way the line that holds the document's last byte, so that End on a last line longer
+  // than the window needs no search back for its start.
   void count_lines();
+  // The offsets of the last two line feeds that end a line, the last one first (-1: none).
+  struct LastLineEnds {
+    int32_t last = -1;
+    int32_t before = -1;
+  };
   // The line ends of the document from offset `from` up to `to`, counted from the file with the
-  // join flag as it stands at `from`. Uses window_buffer; more than a window's bytes are read in
-  // pieces of counting_piece bytes into a buffer of their own, held only while counting.
-  int32_t line_ends_between(int32_t from, int32_t to);
+  // join flag as it stands at `from`; with `ends`, the last two of them, as far as that stretch
+  // holds them. Uses window_buffer; more than a window's bytes are read in pieces of
+  // counting_piece bytes into a buffer of their own, held only while counting.
+  int32_t line_ends_between(int32_t from, int32_t to, LastLineEnds* ends = nullptr);
 
   // The bytes of one piece of the counting pass: a multiple of the page size, so that the
   // pieces after the first start on a page, and small enough to stay in the processor's cache

@@ -11,6 +11,11 @@ namespace ziruda {
 
 namespace {
 
+// The locale name alone tells its codeset.
+bool names_its_codeset(std::string_view name) {
+  return name.empty() || name == "C" || name == "POSIX" || name.find('.') != std::string_view::npos;
+}
+
 // Does a family's row give `bytes` another key than the description? Descriptions give the
 // application-mode forms of the arrows (xterm's kcuf1 is ESC O C), but the device keeps the
 // cursor keys in their normal mode, where those bytes are PuTTY's Ctrl+Right: the rows say what
@@ -131,13 +136,18 @@ TerminalEnvironment read_terminal_environment() {
   env.colorterm = environment_value("COLORTERM");
   env.alternate_screen = environment_value("ZIRUDA_NO_ALTSCREEN").empty();
   env.tmux = !environment_value("TMUX").empty();
-  if (std::setlocale(LC_CTYPE, "") != nullptr)
-    env.locale_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  env.key_wait_fd = environment_value("ZIRUDA_KEY_WAIT_FD");
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     env.locale_name = environment_value(name);
     if (!env.locale_name.empty()) break;
   }
-  env.key_wait_fd = environment_value("ZIRUDA_KEY_WAIT_FD");
+  // A name that carries its codeset ("en_US.UTF-8"), C, POSIX or none: the C library would
+  // load such a locale only to give the answer the name gives (it refuses a locale whose
+  // codeset is not the one named), and its loaded tables stay resident, about 150 KiB of the
+  // program's peak memory.
+  if (names_its_codeset(env.locale_name)) return env;
+  if (std::setlocale(LC_CTYPE, "") != nullptr)
+    env.locale_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   return env;
 }
 

@@ -218,6 +218,48 @@ TEST(LongLines, ADocumentWithoutLineFeedsIsCountedOnce) {
   }
 }
 
+// The first End on a document whose last line is longer than the window shows that line's start
+// at the top, with its number, having read the document once: the counting pass found where the
+// line starts.
+TEST(LongLines, TheFirstEndOnALongLastLineReadsTheDocumentOnce) {
+  const int64_t piece = Window::counting_piece;
+  const LongLineDocument cases[] = {
+      {"with its line feed", forty, letters(300000), 0, "\r\n"},
+      {"without a line feed", forty, letters(300000), 0, ""},
+      {"ending on a bare line feed", forty, letters(300000), 0, "\n"},
+      // The line feed before the line is a joined line break: the line starts a line earlier.
+      {"after a line joined by a VT", forty + "joined\v\r\n", letters(300000), 0, "\r\n"},
+      {"after a line joined by an FF, without a line feed", forty + "\f\r\n", letters(300000), 0,
+       ""},
+      // The line end before it lies several counting pieces back.
+      {"of five counting pieces", forty, letters(static_cast<int>(5 * piece + 7)), 0, "\r\n"},
+      // The line end before it is the last byte of a counting piece, or the first of the next.
+      {"starting just after a piece", letters(static_cast<int>(piece - 2)) + "\r\n",
+       letters(200000), 0, "\r\n"},
+      {"starting a byte into a piece", letters(static_cast<int>(piece - 1)) + "\r\n",
+       letters(200000), 0, ""},
+      {"after a line joined at the last byte of a piece",
+       letters(static_cast<int>(piece - 3)) + "\v\r\n" + "x\r\n", letters(200000), 0, "\r\n"},
+      {"of 2 GiB - 1 less a short first line", "first line\r\n", "", 2147483647 - 12 - 2, "\r\n"},
+  };
+  for (const LongLineDocument& d : cases) {
+    SCOPED_TRACE(d.name);
+    LongLineWalk w(d);
+    const int64_t size = w.s().window.document_size();
+    const int64_t read = w.press(end, "End");
+    EXPECT_TRUE(w.s().window.lines_counted());
+    // The top is the start of the line that holds the last byte: a line feed that ends a line
+    // closes it, or no line feed follows its start.
+    const int64_t top = w.s().window.offset_of(w.s().position().top_index);
+    const bool ended = w.truth().line_start(size);
+    EXPECT_EQ(w.number(), w.truth().total() + (ended ? 0 : 1));
+    EXPECT_EQ(w.truth().number_at(top), w.number());
+    EXPECT_GT(w.truth().length_of(w.number()), window_size);
+    // The count, the end window and the window at the line.
+    EXPECT_LE(read, size + 3 * int64_t{window_size});
+  }
+}
+
 // Back and forth across one long line: the line's start and end are searched for once.
 TEST(LongLines, CrossingBackAndForthReadsTheLineOnce) {
   const LongLineDocument& d = documents[1];  // the 2 MB line, line 41
