@@ -23,12 +23,11 @@ KeyWaitNotice::KeyWaitNotice(std::string_view descriptor) {
   fd_ = fd;
 }
 
-void KeyWaitNotice::tell(unsigned long long bytes_read, bool key_pending) {
-  const int state = key_pending ? 'p' : 'k';
-  if (fd_ < 0 || (bytes_read == told_bytes_ && state == told_state_)) return;
-  told_bytes_ = bytes_read;
-  told_state_ = state;
-  const std::string line = std::to_string(bytes_read) + ' ' + char(state) + '\n';
+void KeyWaitNotice::tell(unsigned long long bytes_read, bool key_pending,
+                         unsigned long long bytes_written) {
+  if (fd_ < 0) return;
+  const std::string line = std::to_string(bytes_read) + (key_pending ? " p " : " k ") +
+                           std::to_string(bytes_written) + '\n';
 #ifdef MSG_NOSIGNAL
   constexpr int flags = MSG_NOSIGNAL;  // a driver gone away must not end the viewer
 #else

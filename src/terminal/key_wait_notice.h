@@ -6,10 +6,12 @@
 //
 // Off unless ZIRUDA_KEY_WAIT_FD names an open socket other than the standard descriptors (any
 // other is left alone, so that a stray value can never write into the terminal, a file or the
-// program's standard error). Each notice is one line,
-// "<bytes> <state>\n": the bytes read from the terminal so far, and "k" when no part of a key
-// is pending or "p" while the rest of an escape sequence is awaited. A notice equal to the one
-// before is not sent again; one the socket has no room for is dropped, never waited for.
+// program's standard error). Each notice is one line, "<read> <state> <written>\n": the bytes
+// read from the terminal so far, "k" when no part of a key is pending or "p" while the rest of
+// an escape sequence is awaited, and the bytes written to the terminal so far (a driver that has
+// read more than that knows the program drew something of its own accord after the notice, as
+// when it follows a file, and waits for the next one). One the socket has no room for is
+// dropped, never waited for.
 #include <string_view>
 
 namespace ziruda {
@@ -20,12 +22,10 @@ class KeyWaitNotice {
   // `descriptor`: the variable's value ("" when unset).
   explicit KeyWaitNotice(std::string_view descriptor);
 
-  void tell(unsigned long long bytes_read, bool key_pending);
+  void tell(unsigned long long bytes_read, bool key_pending, unsigned long long bytes_written);
 
  private:
   int fd_ = -1;
-  unsigned long long told_bytes_ = 0;
-  int told_state_ = 0;  // 0: nothing told yet
 };
 
 }  // namespace ziruda

@@ -387,7 +387,7 @@ bool TerminalDevice::wait_for_key_or(const Screen& screen, const Wake& wake) {
     if (const auto next = tones_.next_start())
       timeout =
           timeout < 0 ? milliseconds_until(*next) : std::min(timeout, milliseconds_until(*next));
-    key_wait_notice_.tell(bytes_read_, decoder_.incomplete());
+    key_wait_notice_.tell(bytes_read_, decoder_.incomplete(), tty_->bytes_written());
     woken = pump(timeout, wake.descriptor);
   }
 }

@@ -16,9 +16,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -290,7 +290,12 @@ void PtyProgram::on_terminal_answer(const char* bytes, std::size_t length, void*
 }
 
 bool PtyProgram::key_awaited(bool whole_key) const {
-  return notices_read_.bytes() == bytes_sent_ && (notices_read_.whole_key() || !whole_key);
+  // Output read beyond what the notice counts was drawn after it, of the program's own accord
+  // (the file it shows changed): the notice is old, and the next one is waited for.
+  const bool nothing_drawn_since =
+      !reading_ || notices_read_.written() == static_cast<long long>(output_.size());
+  return notices_read_.bytes() == bytes_sent_ && (notices_read_.whole_key() || !whole_key) &&
+         nothing_drawn_since;
 }
 
 void PtyProgram::pump(int timeout_ms) {

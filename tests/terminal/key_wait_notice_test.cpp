@@ -17,21 +17,20 @@ std::string drained(int fd) {
   return text;
 }
 
-// Each state told once, as the viewer blocks: the bytes read so far, and whether a key is half
-// read; a notice like the one before is not sent again.
-TEST(KeyWaitNotice, TellsEachNewStateOnceOnItsSocket) {
+// Each wait told as the viewer blocks: the bytes read so far, whether a key is half read, the
+// bytes written so far.
+TEST(KeyWaitNotice, TellsEachWaitOnItsSocket) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   fcntl(ends[0], F_SETFL, O_NONBLOCK);
   KeyWaitNotice notice(std::to_string(ends[1]));
-  notice.tell(0, false);
-  notice.tell(0, false);  // woken by a tone, nothing new
-  notice.tell(1, true);   // ESC read, the rest of a sequence awaited
-  notice.tell(3, false);
-  EXPECT_EQ(drained(ends[0]), "0 k\n1 p\n3 k\n");
+  notice.tell(0, false, 1200);
+  notice.tell(1, true, 1200);  // ESC read, the rest of a sequence awaited
+  notice.tell(3, false, 1450);
+  EXPECT_EQ(drained(ends[0]), "0 k 1200\n1 p 1200\n3 k 1450\n");
   EXPECT_NE(fcntl(ends[1], F_GETFD) & FD_CLOEXEC, 0) << "not passed on to another program";
   close(ends[0]);
-  notice.tell(4, false);  // the reader gone: no SIGPIPE ends the program
+  notice.tell(4, false, 1500);  // the reader gone: no SIGPIPE ends the program
   close(ends[1]);
 }
 
@@ -46,7 +45,7 @@ TEST(KeyWaitNotice, IgnoresAnythingButASocket) {
        {pipe_end, pipe_end + "x", " " + pipe_end, std::string("-1"), std::string("2"),
         std::string("999999"), std::string("99999999999999999999"), std::string("")}) {
     KeyWaitNotice notice(value);
-    notice.tell(5, false);
+    notice.tell(5, false, 0);
     EXPECT_EQ(drained(pipe_ends[0]), "") << "ZIRUDA_KEY_WAIT_FD=" << value;
   }
   close(pipe_ends[0]);
