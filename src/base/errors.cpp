@@ -112,6 +112,8 @@ constexpr Module modules[] = {
     {"terminal/linux_console.h", 543},
     {"terminal/families.cpp", 801},
     {"terminal/families.h", 802},
+    {"terminal/key_wait_notice.cpp", 803},
+    {"terminal/key_wait_notice.h", 804},
     {"console/display_cause.h", 545},
     {"main.cpp", 601},
 };

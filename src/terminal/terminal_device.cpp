@@ -1,6 +1,7 @@
 #include "terminal/terminal_device.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "console/display_cause.h"
 #include "console/tones.h"
 #include "terminal/key_decoder.h"
+#include "terminal/key_wait_notice.h"
 #include "terminal/linux_console.h"
 #include "terminal/screen_writer.h"
 #include "terminal/terminal_profile.h"
@@ -42,6 +44,20 @@ constexpr std::size_t keys_kept_while_blocked = 16;
 int milliseconds_until(Clock::time_point when) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
   return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+}
+
+// A read that does not wait when nothing has come (the terminal's descriptor blocks otherwise).
+ssize_t read_now(int fd, char* buffer, std::size_t size) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+    errno = EAGAIN;
+    return -1;
+  }
+  const ssize_t n = read(fd, buffer, size);
+  const int error = errno;
+  fcntl(fd, F_SETFL, flags);
+  errno = error;
+  return n;
 }
 
 class TerminalDevice : public Device {
@@ -107,12 +123,15 @@ class TerminalDevice : public Device {
   bool keyboard_protocol_answered_ = false;
   bool terminal_answered_ = false;
   ToneQueue tones_;
+  unsigned long long bytes_read_ = 0;  // from the terminal, all told
+  KeyWaitNotice key_wait_notice_;
 };
 
 TerminalDevice::TerminalDevice(const TerminalEnvironment& environment, ScrolledRows page_rows)
     : page_rows_(page_rows) {
   profile_ = profile_of(environment, std::nullopt);
   tmux_ = environment.tmux;
+  key_wait_notice_ = KeyWaitNotice(environment.key_wait_fd);
   tty_ = Tty::open();
   if (!tty_) {  // no terminal: the refusal goes out as plain text
     report_ = {0, 0, false, cause_without_terminal()};
@@ -274,10 +293,16 @@ bool TerminalDevice::pump(int timeout_ms, int wake_descriptor) {
       {tty_->fd(), POLLIN, 0}, {tty_->signal_fd(), POLLIN, 0}, {wake_descriptor, POLLIN, 0}};
   const int ready = poll(fds, 3, timeout_ms);
   if (ready < 0 && errno != EINTR) throw TerminalGone{};
-  if (ready > 0 && (fds[0].revents & POLLIN)) {
+  // A wait for the rest of a sequence that ends with nothing seen still reads: poll does not see
+  // bytes still on their way through the line discipline (a read waits for them), and on a busy
+  // machine the rest can be there by the time the wait is over.
+  const bool rest_awaited = ready == 0 && decoder_.incomplete();
+  if ((ready > 0 && (fds[0].revents & POLLIN)) || rest_awaited) {
     char buffer[4096];
-    const ssize_t n = read(tty_->fd(), buffer, sizeof buffer);
+    const ssize_t n = rest_awaited ? read_now(tty_->fd(), buffer, sizeof buffer)
+                                   : read(tty_->fd(), buffer, sizeof buffer);
     if (n > 0) {
+      bytes_read_ += static_cast<unsigned long long>(n);
       decoder_.feed(std::string_view(buffer, std::size_t(n)));
       last_input_ = Clock::now();
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -362,6 +387,7 @@ bool TerminalDevice::wait_for_key_or(const Screen& screen, const Wake& wake) {
     if (const auto next = tones_.next_start())
       timeout =
           timeout < 0 ? milliseconds_until(*next) : std::min(timeout, milliseconds_until(*next));
+    key_wait_notice_.tell(bytes_read_, decoder_.incomplete(), tty_->bytes_written());
     woken = pump(timeout, wake.descriptor);
   }
 }

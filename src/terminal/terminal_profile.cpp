@@ -136,6 +136,7 @@ TerminalEnvironment read_terminal_environment() {
   env.colorterm = environment_value("COLORTERM");
   env.alternate_screen = environment_value("ZIRUDA_NO_ALTSCREEN").empty();
   env.tmux = !environment_value("TMUX").empty();
+  env.key_wait_fd = environment_value("ZIRUDA_KEY_WAIT_FD");
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     env.locale_name = environment_value(name);
     if (!env.locale_name.empty()) break;

@@ -28,6 +28,8 @@ struct TerminalEnvironment {
   // The first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
   std::string locale_name;
   bool tmux = false;  // TMUX is set and not empty: the terminal is a tmux pane
+  // ZIRUDA_KEY_WAIT_FD: where to tell that a key is awaited (key_wait_notice.h).
+  std::string key_wait_fd;
 };
 
 struct TerminalProfile {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -118,10 +119,17 @@ DisplayCause cause_without_terminal() {
   return {DisplayProblem::no_controlling_terminal};
 }
 
+namespace {
+// Every byte written to the terminal, by the program and by its signal handlers alike.
+std::atomic<unsigned long long> g_bytes_written{0};
+static_assert(std::atomic<unsigned long long>::is_always_lock_free, "counted in signal handlers");
+}  // namespace
+
 bool write_fully(int fd, const char* data, std::size_t size, bool may_block) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
     if (n > 0) {
+      if (fd == g_fd) g_bytes_written += static_cast<unsigned long long>(n);
       data += n;
       size -= std::size_t(n);
       continue;
@@ -432,9 +440,14 @@ TtyEvents Tty::take_events() {
   return events;
 }
 
+unsigned long long Tty::bytes_written() const {
+  return g_bytes_written;
+}
+
 bool Tty::write_some(std::string_view& bytes) {
   const ssize_t n = write(fd_, bytes.data(), bytes.size());
   if (n > 0) {
+    g_bytes_written += static_cast<unsigned long long>(n);
     bytes.remove_prefix(std::size_t(n));
     return true;
   }

@@ -74,6 +74,8 @@ class Tty {
   // when it takes no more for now: wait_for_room tells when it does). False once the terminal
   // has gone away.
   bool write_some(std::string_view& bytes);
+  // The bytes written to the terminal so far, the signal handlers' included.
+  unsigned long long bytes_written() const;
   // Waits until the terminal takes more output, sends something, or a signal comes, for at most
   // `timeout_ms` (-1: no limit).
   Room wait_for_room(int timeout_ms) const;

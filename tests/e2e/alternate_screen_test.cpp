@@ -2,8 +2,12 @@
 // and left on every way out, so that the shell's screen comes back as it was; the Linux console
 // and the user who asks for it stay on the main screen; the cursor keys set to their normal mode
 // at the start and after a resume. Then a real tmux: paging adds nothing to the pane's history.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,10 +15,12 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "support/key_wait_notices.h"
 #include "support/manual_folder.h"
 #include "support/pty_harness.h"
 #include "support/shell_screen.h"
@@ -50,8 +56,8 @@ TEST_F(AlternateScreen, EveryWayOutGivesTheShellItsScreenBack) {
     std::function<void(PtyProgram&)> end;
     const char* status;
   } cases[] = {
-      {"Esc", [](PtyProgram& p) { p.send("\x1b"); }, "exit status 0"},
-      {"Ctrl+C", [](PtyProgram& p) { p.send("\x03"); }, "exit status 130"},
+      {"Esc", [](PtyProgram& p) { p.press("\x1b"); }, "exit status 0"},
+      {"Ctrl+C", [](PtyProgram& p) { p.press("\x03"); }, "exit status 130"},
       {"SIGINT", [](PtyProgram& p) { p.kill(SIGINT); }, "exit status 130"},
       {"SIGTERM", [](PtyProgram& p) { p.kill(SIGTERM); }, "killed by signal 15"},
       {"SIGHUP", [](PtyProgram& p) { p.kill(SIGHUP); }, "killed by signal 1"},
@@ -66,8 +72,7 @@ TEST_F(AlternateScreen, EveryWayOutGivesTheShellItsScreenBack) {
     const ShellScreen shell = start_after_shell(p);
     wait_ready(p);
     expect_entered_first(p);
-    p.send("\x1b[B");  // the page scrolls: the scrolling region is set
-    p.settle();
+    p.press("\x1b[B");  // the page scrolls: the scrolling region is set
     c.end(p);
     EXPECT_EQ(describe(p.wait_exit()), c.status) << c.what;
     expect_shell_screen_back(p, shell, c.what);
@@ -97,7 +102,7 @@ TEST_F(AlternateScreen, TheFatalScreenAndTheErrorReportAreLeftToo) {
     if (c.cut_short) {
       wait_ready(p);
       ASSERT_EQ(truncate(file.c_str(), 32767), 0);
-      p.send("\x1b[F");  // End reads past the new end
+      p.press("\x1b[F");  // End reads past the new end
     }
     p.wait_until(
         [&] {
@@ -108,7 +113,7 @@ TEST_F(AlternateScreen, TheFatalScreenAndTheErrorReportAreLeftToo) {
         PtyProgram::default_deadline, c.what);
     p.settle();
     expect_entered_first(p);
-    p.send("q");
+    p.press("q");
     EXPECT_EQ(describe(p.wait_exit()), c.status) << c.what;
     expect_shell_screen_back(p, shell, c.what);
   }
@@ -119,8 +124,7 @@ TEST_F(AlternateScreen, CtrlZShowsTheShellsScreenAndTheResumeComesBackToThePage)
   PtyProgram p(options());
   const ShellScreen shell = start_after_shell(p);
   wait_ready(p);
-  p.send("\x1b[B");
-  p.settle();
+  p.press("\x1b[B");
   const Snapshot page = snapshot(p);
   const std::size_t before_stop = p.output().size();
   p.kill(SIGTSTP);
@@ -138,10 +142,10 @@ TEST_F(AlternateScreen, CtrlZShowsTheShellsScreenAndTheResumeComesBackToThePage)
   ASSERT_NE(entered, std::string::npos);
   EXPECT_NE(resumed.find(normal_cursor_keys, entered), std::string::npos);
   // Right moves one column again, as the normal mode's ESC [ C.
-  p.send("\x1b[C");
+  p.press("\x1b[C");
   p.wait_until([&] { return p.cell(1, 1).character == U'\u2190'; }, PtyProgram::default_deadline,
                "one column to the right");
-  p.send("\x1b");
+  p.press("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
   EXPECT_FALSE(p.alternate_screen());
   EXPECT_NE(p.row_text(8).find("[1]+  Stopped"), std::string::npos) << p.dump();
@@ -178,7 +182,7 @@ TEST_F(AlternateScreen, TheMainScreenWhereThereIsNoneOrTheUserKeepsIt) {
         p.wait_until([&] { return stopped(p.pid()) && p.cursor_visible(); },
                      PtyProgram::default_deadline, "the stop");
       } else {
-        p.send("\x03");
+        p.press("\x03");
         EXPECT_EQ(describe(p.wait_exit()), "exit status 130");
       }
       EXPECT_EQ(p.row_text(24), legend) << p.dump();
@@ -233,14 +237,68 @@ class Tmux {
   std::string socket_;
 };
 
-// The viewer as a shell starts it: under the emulator that runs a cross build's tests.
-std::string viewer_command() {
+// The viewer's key-wait notices, taken on a Unix socket of the test's own through
+// ziruda-key-wait-relay: a key goes to the pane only once the viewer awaits one, as the
+// pseudo-terminal harness sends its keys.
+class KeyWaitListener {
+ public:
+  KeyWaitListener() : path_(dir_.path() + "/notices") {
+    listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path_.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, 1) != 0)
+      ADD_FAILURE() << "no socket for the notices at " << path_;
+  }
+  ~KeyWaitListener() {
+    if (peer_ >= 0) close(peer_);
+    close(listener_);
+  }
+  KeyWaitListener(const KeyWaitListener&) = delete;
+  KeyWaitListener& operator=(const KeyWaitListener&) = delete;
+
+  // The viewer started through the relay, under the emulator where a cross build runs.
+  std::string viewer_command() const {
+    const std::string relay = ZIRUDA_KEY_WAIT_RELAY_BINARY;
 #ifdef ZIRUDA_EMULATOR
-  return std::string(ZIRUDA_EMULATOR) + " " + ZIRUDA_BINARY;
+    return std::string(ZIRUDA_EMULATOR) + " " + relay + " " + path_ + " " + ZIRUDA_EMULATOR + " " +
+           ZIRUDA_BINARY;
 #else
-  return ZIRUDA_BINARY;
+    return relay + " " + path_ + " " + ZIRUDA_BINARY;
 #endif
-}
+  }
+  // A notice newer than the `seen`-th that came with no part of a key pending, within the
+  // deadline; the count of notices then.
+  std::optional<long long> wait_after(long long seen) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      const int fd = peer_ >= 0 ? peer_ : listener_;
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, 20);
+      if (peer_ < 0) {
+        if (p.revents & POLLIN) {
+          peer_ = accept(listener_, nullptr, nullptr);
+          if (peer_ >= 0) fcntl(peer_, F_SETFL, O_NONBLOCK);
+        }
+        continue;
+      }
+      notices_.read_from(peer_);
+      if (notices_.count() > seen && notices_.whole_key()) return notices_.count();
+    }
+    return std::nullopt;
+  }
+  long long count() const {
+    return notices_.count();
+  }
+
+ private:
+  TempDir dir_;
+  std::string path_;
+  int listener_ = -1;
+  int peer_ = -1;
+  KeyWaitNotices notices_;
+};
 
 bool tmux_installed() {
   return std::system("tmux -V >/dev/null 2>&1") == 0;
@@ -259,13 +317,17 @@ TEST_F(AlternateScreen, InTmuxPagingAddsNothingToThePanesHistory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The viewer in a shell, the pane kept for a while after it.
+    KeyWaitListener notices;
     Tmux tmux("cd " + Tmux::quoted(dir.path()) + " && " + c.environment +
-              "TERM=tmux-256color LC_ALL=C.UTF-8 " + viewer_command() + "; sleep 30");
+              "TERM=tmux-256color LC_ALL=C.UTF-8 " + notices.viewer_command() + "; sleep 30");
+    ASSERT_TRUE(notices.wait_after(0)) << "the first page, a key awaited\n" << tmux.pane();
     ASSERT_TRUE(tmux.wait_for([&] { return tmux.pane().find("Line:") != std::string::npos; }))
         << tmux.pane();
     EXPECT_EQ(tmux.history_size(), 0);
     for (int n = 1; n <= 10; ++n) {
+      const long long seen = notices.count();
       tmux.run("send-keys Down");
+      ASSERT_TRUE(notices.wait_after(seen)) << n << ": the line drawn, a key awaited";
       const std::string line =
           "Line:" + std::string(n + 1 < 10 ? 6 : 5, ' ') + std::to_string(n + 1);
       ASSERT_TRUE(tmux.wait_for([&] { return tmux.pane().find(line) != std::string::npos; }))

@@ -154,7 +154,7 @@ void answer_fatal_screen(PtyProgram& p, Shows shows) {
   EXPECT_EQ(p.cell(10, 6).character, U'\u2554') << p.dump();
   EXPECT_TRUE(p.running()) << "it waits for the key";
   EXPECT_EQ(p.piped_errors(), "") << "nothing on standard error before the end";
-  p.send("q");
+  p.press("q");
 }
 
 // After the end: what the program left on the terminal and on standard output.
@@ -458,8 +458,7 @@ TEST(CommandLine, TheBlockReachesTheTerminalAfterItHasBeenGivenBack) {
   PtyProgram p(o);
   p.wait_until([&] { return p.row_text(20).find("press any key") != std::string::npos; },
                PtyProgram::default_deadline, "the message");
-  p.settle();
-  p.send("q");
+  p.press("q");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 99");
   const std::string& out = p.output();
   const std::size_t block = out.find("ziruda: The file ZIRUDA.TXT");
@@ -487,7 +486,7 @@ TEST(CommandLine, TheErrorReportLeavesItsDataLineAndItsMeaning) {
                "the frame");
   p.settle();
   ASSERT_EQ(::truncate(file.c_str(), 32767), 0);
-  p.send("\x1b[F");  // End counts the lines and meets the new end
+  p.press("\x1b[F");  // End counts the lines and meets the new end
   p.wait_until([&] { return p.row_text(23).find("(Press any key to exit.)") == 28; },
                PtyProgram::default_deadline, "the report");
   p.settle();
@@ -495,7 +494,7 @@ TEST(CommandLine, TheErrorReportLeavesItsDataLineAndItsMeaning) {
   data.erase(0, data.find_first_not_of(' '));
   data.erase(data.find_last_not_of(' ') + 1);
   ASSERT_TRUE(data.starts_with("Error type number= 62 at Counter ")) << p.dump();
-  p.send("x");
+  p.press("x");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 70");
   const std::string location = data.substr(data.rfind(' ') + 1);
   const std::string line = std::to_string(std::stoul(location) % 65536);
@@ -531,7 +530,7 @@ TEST(CommandLine, PreviewShowsADocumentOfAnotherSizeFirstPageAndEnd) {
   EXPECT_EQ(cells(p, 1, 67, 78), "Line:      1");
   EXPECT_TRUE(p.row_text(24).starts_with("draft line 23 ")) << p.dump();
 
-  p.send("\x1b[F");  // End
+  p.press("\x1b[F");  // End
   p.wait_until([&] { return cells(p, 1, 67, 78) == "Line:   1978"; }, PtyProgram::default_deadline,
                "the last page");
   p.settle();
@@ -539,7 +538,7 @@ TEST(CommandLine, PreviewShowsADocumentOfAnotherSizeFirstPageAndEnd) {
   EXPECT_TRUE(p.row_text(24).starts_with("draft line 2000 ")) << p.dump();
   EXPECT_EQ(p.row_text(1).substr(1, 14), " chapter-9.txt");
 
-  p.send("\x1b");
+  p.press("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
   EXPECT_EQ(p.piped_errors(), "") << "Esc leaves nothing on standard error";
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));

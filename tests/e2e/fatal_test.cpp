@@ -72,7 +72,7 @@ TEST(FatalEnd, MissingOrAlteredDocumentShowsItsMessageThenEndsAfterAKey) {
     EXPECT_FALSE(p.cursor_visible());
     EXPECT_TRUE(p.running()) << "it waits for the key";
 
-    p.send("q");
+    p.press("q");
     EXPECT_EQ(describe(p.wait_exit()), "exit status " + std::to_string(c.status));
     EXPECT_TRUE(screen_cleared(p)) << p.dump();
     EXPECT_EQ(p.cursor_row(), 1);
@@ -107,12 +107,9 @@ TEST(FatalEnd, ADocumentCutShortWhileShownGivesTheErrorReportWhichStaysAfterTheE
     // PgDn reads the next window once the page nears the first window's end.
     for (int n = 0; page_down && n < 200 && p.row_text(2).find("Error type") == std::string::npos;
          ++n) {
-      p.send(c.key);
-      p.settle();
+      p.press(c.key);
     }
-    if (!page_down) {
-      p.send(c.key);
-    }
+    if (!page_down) p.press(c.key);
     p.wait_until([&] { return p.row_text(23).find("(Press any key to exit.)") == 28; },
                  PtyProgram::default_deadline, "the report");
     p.settle();
@@ -129,7 +126,7 @@ TEST(FatalEnd, ADocumentCutShortWhileShownGivesTheErrorReportWhichStaysAfterTheE
     EXPECT_EQ(std::stoll(counter) / 65536, 201) << "raised by the file routines: " << counter;
     EXPECT_TRUE(p.running()) << "it waits for the key";
 
-    p.send("x");
+    p.press("x");
     EXPECT_EQ(describe(p.wait_exit()), "exit status 70");
     EXPECT_EQ(p.row_text(2), row2) << "the report stays\n" << p.dump();
     EXPECT_EQ(p.row_text(23).substr(28, 24), "(Press any key to exit.)") << p.dump();

@@ -136,21 +136,25 @@ TEST_F(NumberedDocument, TheSequencesOfEachTerminalFamilyReachTheirCommand) {
   }
 }
 
+// The pieces within the escape timeout of each other; a try the harness was too slow for (a
+// loaded machine) is made again.
 TEST_F(NumberedDocument, ASequenceSplitAcrossWritesIsOneKey) {
-  PtyProgram p(options());
-  ASSERT_TRUE(ready(p)) << p.dump();
-  p.send("\x1b[");
-  p.send("6");
-  p.send("~");
-  p.settle();
-  EXPECT_EQ(top_line_number(p), 24) << p.dump();
-  EXPECT_TRUE(p.running()) << "the ESC of the sequence was no Esc";
+  bool proved = false;
+  for (int attempt = 0; attempt < 10 && !proved; ++attempt) {
+    PtyProgram p(options());
+    ASSERT_TRUE(ready(p)) << p.dump();
+    if (!p.press_in_pieces({"\x1b[", "6", "~"})) continue;
+    proved = true;
+    EXPECT_EQ(top_line_number(p), 24) << p.dump();
+    EXPECT_TRUE(p.running()) << "the ESC of the sequence was no Esc";
+  }
+  EXPECT_TRUE(proved) << "never sent within the escape timeout";
 }
 
 TEST_F(NumberedDocument, EscAloneEndsAfterTheTimeout) {
   PtyProgram p(options());
   ASSERT_TRUE(ready(p)) << p.dump();
-  p.send("\x1b");
+  p.press("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
 }
 
@@ -183,7 +187,7 @@ TEST_F(NumberedDocument, DocumentBytesNeverReachTheTerminalAsControls) {
   // ESC is a control code of the page's markup (dropped); 9Bh is a glyph.
   EXPECT_NE(p.row_text(2).find("CSI: \u00a231m"), std::string::npos) << p.dump();
   EXPECT_EQ(first_foreign_control(p.output()), "");
-  p.send("\x1b");
+  p.press("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
   EXPECT_EQ(first_foreign_control(p.output()), "");
 }

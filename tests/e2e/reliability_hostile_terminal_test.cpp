@@ -122,12 +122,12 @@ TEST(HostileDocumentOnTheTerminal, ShownAsCellsNeverAsCommands) {
                "the first page: " + screen_difference(p, expected[0]));
   p.settle();  // keys typed while the page is drawn are discarded
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    p.send(keys[i].bytes);
+    p.press(keys[i].bytes);
     p.wait_until([&] { return screen_difference(p, expected[i + 1]).empty(); },
                  PtyProgram::default_deadline, "the page after key " + std::to_string(i));
     p.settle();
   }
-  p.send("\x1b");
+  p.press("\x1b");
   p.wait_exit();
   EXPECT_EQ(test::first_foreign_control(p.output()), "");
   EXPECT_EQ(smuggled_command(p.output()), "");

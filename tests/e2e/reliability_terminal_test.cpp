@@ -123,8 +123,7 @@ TEST(StopAndContinue, TerminalGivenBackThenScreenRepainted) {
   for (const bool typed : {false, true}) {
     Viewer v;
     v.wait_ready();
-    v.p->send(page_down);
-    v.p->settle();
+    v.p->press(page_down);
     const std::string row1 = v.p->row_text(1), row2 = v.p->row_text(2);
     if (typed)
       v.p->send("\x1a");
@@ -138,7 +137,7 @@ TEST(StopAndContinue, TerminalGivenBackThenScreenRepainted) {
     EXPECT_TRUE(
         v.p->wait_until([&] { return v.p->row_text(1) == row1 && v.p->row_text(2) == row2; },
                         PtyProgram::default_deadline, "the screen drawn again"));
-    v.p->send(esc);
+    v.p->press(esc);
     EXPECT_EQ(describe(v.p->wait_exit()), describe(ExitStatus{true, 0, 0}));
     EXPECT_TRUE(same_modes(v.p->modes_now(), v.p->modes_at_start()));
   }
@@ -153,8 +152,7 @@ TEST(TerminalNotReading, ViewerWaitsWithoutSpinning) {
   const long before = cpu_ticks(v.p->pid());
   std::this_thread::sleep_for(1s);
   EXPECT_LE(cpu_ticks(v.p->pid()) - before, 10) << "ticks of CPU used while blocked";
-  v.p->settle();
-  v.p->send(esc);
+  v.p->press(esc);
   EXPECT_EQ(describe(v.p->wait_exit(10000ms)), describe(ExitStatus{true, 0, 0}));
   EXPECT_TRUE(same_modes(v.p->modes_now(), v.p->modes_at_start()));
 }
@@ -175,10 +173,11 @@ TEST(TerminalGone, ViewerEnds) {
 }
 
 // Escape sequences cut over several reads decode as the whole sequence; a piece that ends in
-// ESC is not taken for the Esc key.
+// ESC is not taken for the Esc key. Each piece goes in once the viewer has read the one before;
+// the rest of a sequence belongs to it when it comes within the viewer's escape timeout (40 ms)
+// of its start. A try in which the harness itself took longer than that between two pieces (a
+// loaded machine) proves nothing either way and is made again with a new viewer.
 TEST(KeyFragments, SplitSequencesDecodeTheSame) {
-  Viewer v;
-  v.wait_ready();
   struct Case {
     std::vector<std::string> parts;
     bool scrolled;  // after the key the left marker shows ←
@@ -188,19 +187,22 @@ TEST(KeyFragments, SplitSequencesDecodeTheSame) {
       {{"\x1b[1", ";5D"}, false}, {{"\x1bO", "C"}, true},  {{"\x1b", "OD"}, false},
   };
   for (const Case& c : cases) {
-    for (const std::string& part : c.parts) {
-      v.p->send(part);
-      v.p->settle(5ms);
+    const std::string name = c.parts[0] + c.parts[1];
+    bool proved = false;
+    for (int attempt = 0; attempt < 10 && !proved; ++attempt) {
+      Viewer v;
+      v.wait_ready();
+      if (!c.scrolled) v.p->press("\x1b[C");  // a column to the right, to come back from
+      if (!v.p->press_in_pieces(c.parts)) continue;
+      proved = true;
+      EXPECT_TRUE(v.p->running()) << name << ": a piece of a sequence was taken for Esc";
+      const std::string marker = c.scrolled ? "\u2190" : " ";
+      EXPECT_EQ(v.p->row_text(1).rfind(marker, 0), 0u) << name << "\n" << v.p->dump();
+      v.p->press(esc);
+      EXPECT_EQ(describe(v.p->wait_exit()), describe(ExitStatus{true, 0, 0}));
     }
-    const std::string marker = c.scrolled ? "\u2190" : " ";
-    EXPECT_TRUE(v.p->wait_until([&] { return v.p->row_text(1).rfind(marker, 0) == 0; },
-                                PtyProgram::default_deadline, "the left marker"))
-        << c.parts[0] << c.parts[1];
-    v.p->settle();  // keys typed while the page is drawn are discarded
+    EXPECT_TRUE(proved) << name << ": never sent within the escape timeout";
   }
-  EXPECT_TRUE(v.p->running()) << "a piece of a sequence was taken for Esc";
-  v.p->send(esc);
-  EXPECT_EQ(describe(v.p->wait_exit()), describe(ExitStatus{true, 0, 0}));
 }
 
 }  // namespace

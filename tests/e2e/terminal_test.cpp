@@ -46,8 +46,7 @@ struct WithDocument : ::testing::Test {
   // Ready, then a line on: the page has scrolled, so the page's scrolling region is set.
   static void wait_scrolled(PtyProgram& p) {
     wait_ready(p);
-    p.send("\x1b[B");
-    p.settle();
+    p.press("\x1b[B");
   }
 };
 
@@ -101,7 +100,7 @@ TEST_F(WithDocument, TheStartClearsTheTerminalAndEscEndsWithTheModesRestored) {
   wait_ready(p);
   EXPECT_FALSE(shows_shell_text(p)) << p.dump();
   EXPECT_EQ(p.cell(12, 40).bg, black) << "the page's colours, not the terminal's own";
-  p.send("\x1b");
+  p.press("\x1b");
   const ExitStatus status = p.wait_exit();
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
@@ -141,7 +140,7 @@ TEST_F(WithDocument, ATerminalWithoutADescriptionIsTakenForAnAnsiTerminal) {
   wait_ready(p);
   EXPECT_NE(p.row_text(1).find("Line:"), std::string::npos) << p.dump();
   EXPECT_NE(p.row_text(25).find("KEYS:"), std::string::npos) << p.dump();
-  p.send("\x1b");
+  p.press("\x1b");
   const ExitStatus status = p.wait_exit();
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
@@ -234,9 +233,9 @@ TEST_F(WithDocument, TheModesAreRestoredOnEveryWayOut) {
     std::function<void(PtyProgram&)> end;
     ExitStatus expected;
   } cases[] = {
-      {"Esc", [](PtyProgram& p) { p.send("\x1b"); }, {true, 0, 0}},
-      {"Ctrl+C", [](PtyProgram& p) { p.send("\x03"); }, {true, 130, 0}},
-      {"Ctrl+C in the kitty form", [](PtyProgram& p) { p.send("\x1b[99;5u"); }, {true, 130, 0}},
+      {"Esc", [](PtyProgram& p) { p.press("\x1b"); }, {true, 0, 0}},
+      {"Ctrl+C", [](PtyProgram& p) { p.press("\x03"); }, {true, 130, 0}},
+      {"Ctrl+C in the kitty form", [](PtyProgram& p) { p.press("\x1b[99;5u"); }, {true, 130, 0}},
       {"SIGINT", [](PtyProgram& p) { p.kill(SIGINT); }, {true, 130, 0}},
       {"SIGTERM", [](PtyProgram& p) { p.kill(SIGTERM); }, {false, -1, SIGTERM}},
       {"SIGHUP", [](PtyProgram& p) { p.kill(SIGHUP); }, {false, -1, SIGHUP}},
@@ -260,7 +259,7 @@ TEST_F(WithDocument, OnTheMainScreenCtrlCLeavesThePageWithALineBelowIt) {
   wait_ready(p);
   const std::size_t before = p.output().size();
   const Snapshot shown = snapshot(p);
-  p.send("\x03");
+  p.press("\x03");
   const ExitStatus status = p.wait_exit();
   EXPECT_TRUE(status.exited && status.code == 130) << describe(status);
   const std::string after = p.output().substr(before);
@@ -305,9 +304,8 @@ TEST_F(WithDocument, CtrlZGivesTheTerminalBackAndTheResumeRepaints) {
   p.kill(SIGCONT);
   p.wait_for_raw_mode();
   p.wait_until([&] { return snapshot(p) == shown; }, PtyProgram::default_deadline, "the repaint");
-  p.send("\x1b[B");
-  p.settle();
-  p.send("\x1b");
+  p.press("\x1b[B");
+  p.press("\x1b");
   const ExitStatus status = p.wait_exit();
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
@@ -350,11 +348,10 @@ TEST_F(WithDocument, AResizeRepaintsEverything) {
     };
     p.wait_until(centred, PtyProgram::default_deadline, "the repaint, centred");
     // Scrolling still moves the page's rows alone.
-    p.send("\x1b[A");
-    p.settle();
-    p.send("\x1b[B");
+    p.press("\x1b[A");
+    p.press("\x1b[B");
     p.wait_until(centred, PtyProgram::default_deadline, "a line back and on");
-    p.send("\x1b");
+    p.press("\x1b");
     EXPECT_TRUE(p.wait_exit().exited);
   }
 }
@@ -472,7 +469,7 @@ TEST_F(WithDocument, NoColorGivesMonochromeOutput) {
     return c.fg.kind == TermColour::terminal_default && c.bg.kind == TermColour::terminal_default;
   })) << p.dump();
   EXPECT_TRUE(p.cell(1, 5).reverse) << "the status line in the monochrome adapter's reverse";
-  p.send("\x1b");
+  p.press("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
   for (const int n : sgr_numbers(p.output()))
     EXPECT_TRUE(n < 30 || (n > 49 && n < 90) || n > 107) << "colour parameter " << n;
@@ -483,7 +480,7 @@ TEST_F(WithDocument, TruecolorGivesThePcPalette) {
   o.environment["COLORTERM"] = "truecolor";
   PtyProgram p(o);
   wait_ready(p);
-  p.send("\x1b");
+  p.press("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
   // Esc leaves the screen cleared in light grey on black.
   EXPECT_EQ(p.cell(12, 40).bg, TermColour::of_rgb(0, 0, 0));
@@ -512,7 +509,7 @@ TEST_F(WithDocument, TheLocaleDecidesBetweenGlyphsAndAsciiStandIns) {
     const std::string legend =
         c.utf8 ? "PgDn, ↑, ↓, ←, →, Ctrl←(←x10)" : "PgDn, ^, v, <, >, Ctrl<(<x10)";
     EXPECT_NE(p.row_text(25).find(legend), std::string::npos) << c.what << "\n" << p.dump();
-    p.send("\x1b");
+    p.press("\x1b");
     EXPECT_EQ(describe(p.wait_exit()), "exit status 0") << c.what;
     if (!c.utf8) {
       for (const unsigned char ch : p.output()) ASSERT_LT(ch, 0x80) << c.what;
@@ -539,13 +536,13 @@ TEST_F(WithDocument, EachToneRingsTheBellOnceOrPlaysOnTheLinuxConsole) {
     o.term = c.term;
     PtyProgram p(o);
     wait_ready(p);
-    p.send("x");  // not a command: the low tone
+    p.press("x");  // not a command: the low tone
     p.wait_until([&] { return count_of(p.output(), c.tone) == 1; }, PtyProgram::default_deadline,
                  c.term);
-    p.send("y");
+    p.press("y");
     p.wait_until([&] { return count_of(p.output(), c.tone) == 2; }, PtyProgram::default_deadline,
                  c.term);
-    p.send("\x1b");
+    p.press("\x1b");
     EXPECT_EQ(describe(p.wait_exit()), "exit status 0") << c.term;
     EXPECT_EQ(count_of(p.output(), "\a"), 2u) << c.term;
     if (std::string(c.term) == "linux") {
@@ -559,7 +556,7 @@ TEST_F(WithDocument, OnTheMainScreenEscLeavesTheScreenClearedLightGreyOnBlack) {
   PtyProgram p(main_screen_options());
   wait_ready(p);
   EXPECT_FALSE(all_cells(p, blank_on_black)) << "the viewer's frame is drawn";
-  p.send("\x1b");
+  p.press("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
   EXPECT_TRUE(all_cells(p, blank_on_black)) << p.dump();
   EXPECT_EQ(p.cursor_row(), 1);
@@ -582,13 +579,11 @@ TEST_F(WithDocument, KeysThatAreNoCommandDoNotEndTheProgram) {
   };
   PtyProgram p(options());
   wait_ready(p);
-  for (const char* input : inputs) p.send(input);
-  // A sequence split across writes.
-  p.send("\x1b[");
-  p.send("6~");
-  p.settle();
-  EXPECT_TRUE(p.running()) << p.dump();
-  p.send("\x1b");
+  for (const char* input : inputs) {
+    p.press(input);
+    ASSERT_TRUE(p.running()) << "after " << input << "\n" << p.dump();
+  }
+  p.press("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
 }
 
@@ -609,7 +604,7 @@ TEST_F(WithDocument, TheKittyKeyboardProtocolMakesEscImmediateAndIsUndoneAtTheEn
     wait_ready(p);
     const std::size_t push = p.output().find("\x1b[>1u");
     EXPECT_EQ(push != std::string::npos, c.kitty) << c.what;
-    p.send(c.esc);
+    p.press(c.esc);
     EXPECT_EQ(describe(p.wait_exit()), "exit status 0") << c.what;
     const std::size_t pop = p.output().rfind("\x1b[<u");
     EXPECT_EQ(pop != std::string::npos, c.kitty) << c.what;

@@ -71,10 +71,7 @@ struct ShippedManual : ::testing::Test {
   const std::string document = shipped_document();
   ShippedManual() { dir.write("ZIRUDA.TXT", document); }
 
-  static void type(PtyProgram& p, const std::string& key) {
-    p.send(key);
-    p.settle();
-  }
+  static void type(PtyProgram& p, const std::string& key) { p.press(key); }
 };
 
 TEST_F(ShippedManual, FramePagesEndAndEsc) {
@@ -124,7 +121,7 @@ TEST_F(ShippedManual, FramePagesEndAndEsc) {
   EXPECT_EQ(p.cell(25, 80).character, U' ') << p.dump();
   EXPECT_EQ(p.cell(25, 1).character, U'\u2191');
 
-  p.send("\x1b");
+  p.press("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
   EXPECT_EQ(p.row_text(2), std::string(80, ' ')) << "the screen is cleared";

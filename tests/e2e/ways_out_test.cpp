@@ -60,8 +60,7 @@ TEST_F(WayOut, CtrlZInTheKittyFormStopsAndTheResumeTakesTheProtocolAgain) {
   o.kitty_keyboard = true;
   PtyProgram p(o);
   wait_ready(p);
-  p.send("\x1b[B");
-  p.settle();
+  p.press("\x1b[B");
   const Snapshot shown = snapshot(p);
   ASSERT_NE(p.output().find("\x1b[>1u"), std::string::npos) << "the protocol was asked for";
   p.send("\x1b[122;5u");
@@ -76,7 +75,7 @@ TEST_F(WayOut, CtrlZInTheKittyFormStopsAndTheResumeTakesTheProtocolAgain) {
   p.wait_for_raw_mode();
   p.wait_until([&] { return snapshot(p) == shown; }, PtyProgram::default_deadline, "the repaint");
   EXPECT_GT(p.output().rfind("\x1b[>1u"), popped) << "the protocol taken again";
-  p.send("\x1b[27u");
+  p.press("\x1b[27u");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
   EXPECT_GT(p.output().rfind("\x1b[<u"), p.output().rfind("\x1b[>1u"));
@@ -90,14 +89,12 @@ TEST_F(WayOut, OnTheLinuxProfileOffTheConsoleLeftStaysOneColumn) {
   PtyProgram p(o);
   wait_ready(p);
   for (const char* key : {"\x1b[C", "\x1b[C", "\x1b[D"}) {
-    p.send(key);
-    p.settle();
+    p.press(key);
   }
   EXPECT_TRUE(p.row_text(1).starts_with("\u2190")) << "one column still scrolled\n" << p.dump();
-  p.send("\x1b[D");
-  p.settle();
+  p.press("\x1b[D");
   EXPECT_FALSE(p.row_text(1).starts_with("\u2190")) << p.dump();
-  p.send("\x1b");
+  p.press("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
 }
 

@@ -2,16 +2,20 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -23,7 +27,6 @@
 
 #if ZIRUDA_LINUX
 #include <pty.h>  // openpty, login_tty (glibc's libutil)
-#include <sys/syscall.h>
 #include <utmp.h>
 #endif
 
@@ -46,20 +49,6 @@ const VTermScreenCallbacks screen_callbacks = [] {
   callbacks.settermprop = on_termprop;
   return callbacks;
 }();
-
-void on_output(const char* bytes, size_t length, void* user) {
-  // The terminal's answers to the program's queries go back to the program.
-  const int master = *static_cast<int*>(user);
-  while (length > 0) {
-    const ssize_t n = write(master, bytes, length);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      break;
-    }
-    bytes += n;
-    length -= std::size_t(n);
-  }
-}
 
 // The bytes at the end of `bytes` that start a UTF-8 character but do not finish it. libvterm
 // (0.1) takes a character split between two of its input calls for two bad ones, so such a tail
@@ -130,7 +119,8 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
 // (A session leader's own group would be orphaned, and an orphaned group cannot be stopped by
 // Ctrl+Z.)
 [[noreturn]] void run_under_session_leader(const PtyOptions& options, int slave, int pipe_write,
-                                           int error_pipe_write, int report_write) {
+                                           int error_pipe_write, int notice_write,
+                                           int report_write) {
   if (take_as_terminal(slave) != 0) _exit(120);
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
@@ -153,6 +143,13 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
       close(input[0]);
     }
     if (error_pipe_write >= 0) dup2(error_pipe_write, STDERR_FILENO);
+    fcntl(notice_write, F_SETFD, 0);  // the one descriptor besides the terminal that it keeps
+    if (options.unprivileged && geteuid() == 0) {
+      const passwd* nobody = getpwnam("nobody");
+      const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+      const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+      if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(123);
+    }
     if (chdir(options.directory.c_str()) != 0) _exit(122);
     for (const int sig : options.ignored_signals) signal(sig, SIG_IGN);
     std::vector<std::string> env;
@@ -163,6 +160,7 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
     std::map<std::string, std::string> chosen = options.environment;
     chosen.emplace("TERM", options.term);
     chosen.emplace("LC_ALL", "C.UTF-8");
+    chosen.emplace("ZIRUDA_KEY_WAIT_FD", std::to_string(notice_write));
     for (const auto& [name, value] : chosen)
       if (!value.empty()) env.push_back(name + "=" + value);
     std::vector<char*> envp;
@@ -188,6 +186,7 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
   close(report_write);
   if (pipe_write >= 0) close(pipe_write);
   if (error_pipe_write >= 0) close(error_pipe_write);
+  close(notice_write);
   int status = 0;
   while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
   }
@@ -200,6 +199,12 @@ TermColour colour_of(const VTermColor& c, bool foreground) {
 }
 
 }  // namespace
+
+uid_t unprivileged_user() {
+  if (geteuid() != 0) return geteuid();
+  const passwd* nobody = getpwnam("nobody");
+  return nobody != nullptr ? nobody->pw_uid : 65534;
+}
 
 bool under_valgrind() {
   const char* preload = std::getenv("LD_PRELOAD");
@@ -226,16 +231,24 @@ PtyProgram::PtyProgram(const PtyOptions& options) {
   if (options.stderr_to_pipe && !cloexec_pipe(error_pipe)) throw std::runtime_error("pipe");
   int report[2];
   if (!cloexec_pipe(report)) throw std::runtime_error("pipe");
+  int notices[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, notices) != 0) throw std::runtime_error("socketpair");
+  set_cloexec(notices[0]);
+  set_cloexec(notices[1]);
 
   const pid_t leader = fork();
   if (leader < 0) throw std::runtime_error("fork");
   if (leader == 0) {
     close(master_);
     close(report[0]);
-    run_under_session_leader(options, slave_, out_pipe[1], error_pipe[1], report[1]);
+    close(notices[0]);
+    run_under_session_leader(options, slave_, out_pipe[1], error_pipe[1], notices[1], report[1]);
   }
   leader_ = leader;
   close(report[1]);
+  close(notices[1]);
+  notices_ = notices[0];
+  fcntl(notices_, F_SETFL, O_NONBLOCK);
   if (out_pipe[1] >= 0) close(out_pipe[1]);
   pipe_ = out_pipe[0];
   if (pipe_ >= 0) fcntl(pipe_, F_SETFL, O_NONBLOCK);
@@ -249,7 +262,7 @@ PtyProgram::PtyProgram(const PtyOptions& options) {
 
   vt_ = vterm_new(options.rows, options.columns);
   vterm_set_utf8(vt_, 1);
-  vterm_output_set_callback(vt_, on_output, &master_);
+  vterm_output_set_callback(vt_, on_terminal_answer, this);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &screen_callbacks, &props_);
   vterm_screen_enable_altscreen(screen_, 1);
@@ -268,12 +281,32 @@ PtyProgram::~PtyProgram() {
   close(slave_);
   if (pipe_ >= 0) close(pipe_);
   if (error_pipe_ >= 0) close(error_pipe_);
+  close(notices_);
+}
+
+void PtyProgram::on_terminal_answer(const char* bytes, std::size_t length, void* self) {
+  // The terminal's answers to the program's queries go back to the program.
+  static_cast<PtyProgram*>(self)->write_to_program(std::string_view(bytes, length), false);
+}
+
+bool PtyProgram::key_awaited(bool whole_key) const {
+  // Output read beyond what the notice counts was drawn after it, of the program's own accord
+  // (the file it shows changed): the notice is old, and the next one is waited for.
+  const bool nothing_drawn_since =
+      !reading_ || notices_read_.written() == static_cast<long long>(output_.size());
+  return notices_read_.bytes() == bytes_sent_ && (notices_read_.whole_key() || !whole_key) &&
+         nothing_drawn_since;
 }
 
 void PtyProgram::pump(int timeout_ms) {
-  pollfd fds[3] = {
-      {reading_ ? master_ : -1, POLLIN, 0}, {pipe_, POLLIN, 0}, {error_pipe_, POLLIN, 0}};
-  poll(fds, 3, timeout_ms);  // a descriptor of -1 is passed over
+  pollfd fds[4] = {{notices_, POLLIN, 0},
+                   {reading_ ? master_ : -1, POLLIN, 0},
+                   {pipe_, POLLIN, 0},
+                   {error_pipe_, POLLIN, 0}};
+  poll(fds, 4, timeout_ms);  // a descriptor of -1 is passed over
+  // The notices first: what the program wrote to the terminal before a notice is then read too
+  // (a read of the pseudo-terminal waits for bytes still on their way through it).
+  notices_read_.read_from(notices_);
   char buffer[8192];
   while (reading_) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
@@ -283,7 +316,7 @@ void PtyProgram::pump(int timeout_ms) {
     output_.append(buffer, std::size_t(n));
     if (kitty_keyboard_ &&
         std::string_view(buffer, std::size_t(n)).find("\x1b[?u") != std::string_view::npos)
-      on_output("\x1b[?0u", 6, &master_);  // before libvterm answers the query that follows
+      write_to_program("\x1b[?0u", false);  // before libvterm answers the query that follows
     const std::size_t to = output_.size() - incomplete_utf8_tail(output_);
     vterm_input_write(vt_, output_.data() + from, to - from);
   }
@@ -333,113 +366,23 @@ bool PtyProgram::wait_for_raw_mode(Duration deadline) {
       deadline, "raw mode");
 }
 
-namespace {
-
-// The call /proc/<pid>/syscall shows the process blocked in, or -1 (running, or not shown).
-long blocked_call(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  return in >> number ? number : -1;
-}
-
-char process_state(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pid_field, name, state;
-  stat >> pid_field >> name >> state;
-  return state.size() == 1 ? state[0] : '\0';
-}
-
-// The numbers of the calls that wait for input, as /proc shows them. Natively they are this
-// build's own; under an emulator (qemu-user) /proc shows the host's calls, so they are learnt
-// from a child of this process blocked in a read and in a poll of an empty pipe.
-std::vector<long> learn_input_wait_calls() {
-#if !ZIRUDA_LINUX
-  return {};  // not looked at: see settle()
-#elif !defined(ZIRUDA_EMULATOR)
-  std::vector<long> calls = {SYS_read, SYS_ppoll, SYS_pselect6};
-#ifdef SYS_poll
-  calls.insert(calls.end(), {SYS_poll, SYS_select});
-#endif
-  return calls;
-#else
-  std::vector<long> calls;
-  for (const bool by_poll : {false, true}) {
-    int fds[2];
-    if (pipe(fds) != 0) continue;
-    const pid_t child = fork();
-    if (child == 0) {
-      char byte;
-      pollfd p{fds[0], POLLIN, 0};
-      if (by_poll) poll(&p, 1, -1);
-      const ssize_t ignored = read(fds[0], &byte, 1);
-      (void)ignored;
-      _exit(0);
-    }
-    // The same call on two looks in a row, asleep: the child is in it, not on its way.
-    long last = -1;
-    for (int look = 0; child > 0 && look < 1000; ++look) {
-      const long now = process_state(child) == 'S' ? blocked_call(child) : -1;
-      if (now >= 0 && now == last) {
-        calls.push_back(now);
-        break;
-      }
-      last = now;
-      usleep(5000);
-    }
-    if (child > 0) {
-      ::kill(child, SIGKILL);
-      waitpid(child, nullptr, 0);
-    }
-    close(fds[0]);
-    close(fds[1]);
+bool PtyProgram::settle(Duration deadline) {
+  if (signalled_) {
+    signalled_ = false;
+    // Taken and dropped by the program as an answer nobody asked for; sent once raw mode is back
+    // (a continued program sets it again), so that the line discipline neither echoes it nor
+    // holds it for a line.
+    wait_until([&] { return reap() || (modes_now().c_lflag & (ICANON | ECHO)) == 0; }, deadline,
+               "raw mode, to tell when the signal is handled");
+    if (!reap()) write_to_program("\x1b[?1;2c", true);
   }
-  return calls;
-#endif
+  return wait_until([&] { return reap() || key_awaited(true); }, deadline,
+                    "the program to await a key");
 }
 
-const std::vector<long>& input_wait_calls() {
-  static const std::vector<long> calls = learn_input_wait_calls();
-  return calls;
-}
-
-}  // namespace
-
-bool PtyProgram::blocked_in_input() const {
-  // Asleep (not running towards the call), and in one of the calls that wait for input.
-  const std::vector<long>& waits = input_wait_calls();
-  if (process_state(pid_) != 'S') return false;
-  const long number = blocked_call(pid_);
-  return number >= 0 && std::find(waits.begin(), waits.end(), number) != waits.end();
-}
-
-bool PtyProgram::settle(Duration quiet, Duration deadline) {
-  const auto end = Clock::now() + deadline;
-  std::size_t seen = output_.size();
-  auto quiet_since = Clock::now();
-  // /proc/<pid>/syscall is Linux's; elsewhere (and in a POSIX-only build) a quiet spell tells.
-  const bool can_see_syscall = ZIRUDA_LINUX && !input_wait_calls().empty() &&
-                               std::ifstream("/proc/" + std::to_string(pid_) + "/syscall").good();
-  int calm_looks = 0;  // looks in a row that found the program waiting with nothing to do
-  while (Clock::now() < end) {
-    pump(10);
-    if (output_.size() != seen) {
-      seen = output_.size();
-      quiet_since = Clock::now();
-      calm_looks = 0;
-      continue;
-    }
-    if (reap()) return true;
-    if (can_see_syscall) {
-      // Waiting in poll or read, every byte sent taken, nothing written: twice in a row, since
-      // one look can fall in the moment between a read's return and the work on what it read.
-      calm_looks = blocked_in_input() && input_pending() == 0 ? calm_looks + 1 : 0;
-      if (calm_looks >= 2) return true;
-    } else if (Clock::now() - quiet_since >= quiet) {
-      return true;
-    }
-  }
-  ADD_FAILURE() << "the program did not settle\n" << dump();
-  return false;
+bool PtyProgram::wait_for_bytes_read(Duration deadline) {
+  return wait_until([&] { return reap() || key_awaited(false); }, deadline,
+                    "the program to read what was sent");
 }
 
 int PtyProgram::input_pending() const {
@@ -470,23 +413,55 @@ long long PtyProgram::bytes_read() const {
   return -1;
 }
 
-void PtyProgram::press(std::string_view keys) {
-  const long long before = bytes_read();
-  send(keys);
-  if (before >= 0)
-    wait_until([&] { return bytes_read() >= before + static_cast<long long>(keys.size()); },
-               default_deadline, "the program to read the keys");
+void PtyProgram::press(std::string_view keys, Duration deadline) {
   settle();
+  send(keys);
+  settle(deadline);
+}
+
+bool PtyProgram::press_in_pieces(const std::vector<std::string>& pieces, Duration within) {
+  settle();
+  bool kept_to = true;
+  auto before_last = Clock::now();
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const auto before = Clock::now();
+    send(pieces[i]);
+    // From before the last piece went in (the program read it later) to after this one did.
+    if (i > 0 && Clock::now() - before_last >= within) kept_to = false;
+    before_last = before;
+    if (i + 1 < pieces.size()) wait_for_bytes_read();
+  }
+  settle();
+  return kept_to;
 }
 
 void PtyProgram::send(std::string_view bytes) {
-  while (!bytes.empty()) {
+  write_to_program(bytes, true);
+}
+
+void PtyProgram::write_to_program(std::string_view bytes, bool reading_meanwhile) {
+  // The characters the line discipline turns into signals never reach the program.
+  const termios modes = modes_now();
+  const auto reaching = [&](std::string_view written) {
+    long long n = 0;
+    for (const char c : written) {
+      const auto is = [&](int index) {
+        return modes.c_cc[index] != _POSIX_VDISABLE && cc_t(c) == modes.c_cc[index];
+      };
+      if (!((modes.c_lflag & ISIG) && (is(VINTR) || is(VQUIT) || is(VSUSP)))) ++n;
+    }
+    return n;
+  };
+  while (!bytes.empty() && master_ >= 0) {
     const ssize_t n = write(master_, bytes.data(), bytes.size());
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN && reading_meanwhile) {
+      // The program may be blocked writing while its input is full: its output is read meanwhile.
       pump(1);
       continue;
     }
-    if (n <= 0) break;
+    if (n <= 0) break;  // an answer the terminal has no room for is lost, as a real one's would be
+    bytes_sent_ += reaching(bytes.substr(0, std::size_t(n)));
     bytes.remove_prefix(std::size_t(n));
   }
 }
@@ -498,10 +473,12 @@ void PtyProgram::resize(int rows, int columns, bool own_signal) {
   vterm_set_size(vt_, rows, columns);
   ioctl(master_, TIOCSWINSZ, &ws);
   if (own_signal) ::kill(pid_, SIGWINCH);  // also when the size stays the same
+  signalled_ = true;
 }
 
 void PtyProgram::kill(int signal) {
   ::kill(pid_, signal);
+  signalled_ = true;
 }
 
 void PtyProgram::hang_up() {

@@ -2,12 +2,34 @@
 // The real program in a pseudo-terminal, its output read through libvterm cell by cell.
 //
 //   PtyProgram p({.directory = dir.path()});
-//   p.wait_for_raw_mode();
-//   p.send("\x1b[B");
-//   p.wait_until([&] { return p.row_text(2).starts_with("2"); });
+//   p.settle();                  // the first page drawn, a key awaited
+//   p.press("\x1b[B");           // one key, sent only while a key is awaited
+//   EXPECT_TRUE(p.row_text(2).starts_with("2"));
 //
-// Every wait polls about every 10 ms up to a deadline and fails the test with a dump of the
-// screen when the deadline passes; nothing sleeps for a fixed time.
+// When the program awaits a key. The viewer drops keys typed while it draws, so a key must go in
+// only once it waits for one. The harness knows that for certain, from the program itself: it
+// hands the program one end of a socket (ZIRUDA_KEY_WAIT_FD, see terminal/key_wait_notice.h), and
+// the program, about to block for a key, sends there how many bytes it has read from the
+// terminal. The harness counts every byte it writes to the terminal that reaches the program
+// (keys, and the terminal's answers to the program's queries; not the characters that the line
+// discipline turns into signals). A notice whose count equals that sum was sent after the program
+// read the last byte and finished the work it caused; and, since the notice is read before the
+// terminal's output, the output written before it is all in the screen then. Signals (a resize,
+// a stop and continue) change no count: after one, settle() writes a byte sequence the program
+// reads and discards (a device-attributes answer, as a terminal sends), so that the next notice
+// that counts it comes after the signal was handled (a signal sent before the write is handled
+// before the program runs on past the read that takes it). No wait rests on a quiet spell, the
+// system's view of the process or its speed, so it holds on a loaded machine, under qemu-user
+// (where /proc shows the emulator's calls, not the program's) and on any POSIX system alike.
+// The program drops typed-ahead keys before it waits, never after it has sent the notice, so a
+// key sent after the notice is taken; a notice sent while the rest of an escape sequence is
+// awaited says so, and does not count as awaiting a key. What the notices cannot make certain
+// is a key split across writes, which the program joins only within its escape timeout:
+// press_in_pieces() tells when a try kept to that. A byte that stops the program (Ctrl+Z) or
+// comes while it awaits no key goes in with send().
+//
+// Waiting for a condition polls about every 10 ms up to a deadline and fails the test with a
+// dump of the screen when the deadline passes; nothing sleeps for a fixed time.
 #include <sys/types.h>
 #include <termios.h>
 
@@ -19,6 +41,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/key_wait_notices.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -48,9 +72,16 @@ struct PtyOptions {
   // The session leader ignores SIGHUP: when the terminal goes away it neither dies nor passes a
   // SIGHUP on to the program, which then learns of it only by reading and writing.
   bool hangup_signal_ignored = false;
+  // Run as the user nobody where the tests run as root (to whom a file's permissions mean
+  // nothing); the directory, and the files the program is to open, must then be open to it.
+  bool unprivileged = false;
   // Signals the program starts with ignored, as `nohup` or a shell's background job has them.
   std::vector<int> ignored_signals;
 };
+
+// The user ID an unprivileged program runs as: nobody's where the tests run as root, else the
+// tests' own.
+uid_t unprivileged_user();
 
 struct TermColour {
   enum Kind { terminal_default, indexed, rgb } kind = terminal_default;
@@ -110,28 +141,36 @@ class PtyProgram {
                   const std::string& what = "condition");
   // The terminal has ICANON and ECHO off.
   bool wait_for_raw_mode(Duration deadline = default_deadline);
-  // Nothing more comes: the program sits in poll or read with no output pending (or, where
-  // that cannot be seen, nothing came for `quiet`).
-  bool settle(Duration quiet = Duration{50}, Duration deadline = default_deadline);
+  // The program awaits a key, having read every byte sent and done what they asked, and all it
+  // wrote is on the screen; or it has ended. After a signal, also once it has handled that.
+  bool settle(Duration deadline = default_deadline);
+  // The program has read every byte sent and blocks for more, whether or not they made a whole
+  // key: a sequence sent in pieces is then taken piece by piece.
+  bool wait_for_bytes_read(Duration deadline = default_deadline);
   // The program has ended; its status.
   ExitStatus wait_exit(Duration deadline = default_deadline);
   // The program has not ended (yet).
   bool running();
 
+  // Writes `bytes` to the terminal at once, whatever the program is doing: for the tests of
+  // keys typed while it draws, of pieces of a sequence, of ways out.
   void send(std::string_view bytes);
-  // Sends `keys`, waits until the program has read them (where the system tells), then for it
-  // to settle. Settling alone is not enough on a busy machine: keys still on their way through
-  // the terminal's line discipline are not yet pending, so the program can look calm before they
-  // reach it, and the next keys would come with them in one read.
-  void press(std::string_view keys);
   // The bytes the program has read so far, from files and the terminal alike; -1 where the
   // system does not tell.
   long long bytes_read() const;
+  // A key typed as a user types it: once the program awaits one (settle), then settles again.
+  void press(std::string_view keys, Duration deadline = default_deadline);
+  // A key that a terminal splits across writes: each piece once the program has read the one
+  // before, then the wait for the program to settle. The program joins the pieces of a sequence
+  // that come within its escape timeout (40 ms) of each other, so a try proves something only
+  // when the harness itself kept to that (a loaded machine can hold it longer): false when two
+  // pieces went in further apart than `within`, and the try is to be made again.
+  bool press_in_pieces(const std::vector<std::string>& pieces, Duration within = Duration{35});
   // The terminal becomes rows x columns. The kernel signals a change of size; `own_signal` adds
   // a SIGWINCH of the harness's own, so that one comes even when the size stays the same (the
   // two may reach the program as one or as two).
   void resize(int rows, int columns, bool own_signal = true);
-  void kill(int signal);
+  void kill(int signal);  // settle() then makes sure the program handled it
   // The terminal goes away (its window closed, the connection lost).
   void hang_up();
   // Bytes the terminal itself processes, as if something else had drawn on it.
@@ -164,8 +203,10 @@ class PtyProgram {
   std::string dump() const;
 
  private:
+  static void on_terminal_answer(const char* bytes, std::size_t length, void* self);
   void pump(int timeout_ms);
-  bool blocked_in_input() const;
+  void write_to_program(std::string_view bytes, bool reading_meanwhile);
+  bool key_awaited(bool whole_key) const;
   int input_pending() const;  // bytes sent that the program has not read yet
   bool reap();
 
@@ -182,7 +223,13 @@ class PtyProgram {
   TerminalProperties props_;
   termios modes_at_start_{};
   bool kitty_keyboard_ = false;
-  bool reading_ = true;  // the program's output is read
+  // The program's notices that it awaits a key (key_wait_notice.h), and what they are checked
+  // against: the bytes written to the terminal that reach the program.
+  int notices_ = -1;
+  KeyWaitNotices notices_read_;
+  long long bytes_sent_ = 0;
+  bool signalled_ = false;  // a signal sent since the last settle
+  bool reading_ = true;     // the program's output is read
 };
 
 // Where `output` holds a control byte or sequence that is not one of those the program sends
