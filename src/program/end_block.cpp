@@ -67,11 +67,7 @@ void write_end_block(const EndFacts& facts, const Options& options, bool utf8) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   const bool swapped = ::sigaction(SIGPIPE, &ignore, &previous) == 0;
-  for (std::string_view rest = text; !rest.empty();) {
-    const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  (void)write_text(STDERR_FILENO, text);
   if (swapped) ::sigaction(SIGPIPE, &previous, nullptr);
 }
 

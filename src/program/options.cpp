@@ -195,9 +195,6 @@ std::optional<Answer> answer_without_viewer(const Options& options, bool utf8) {
   return std::nullopt;
 }
 
-namespace {
-
-// Every byte of `text` to `fd`; else false, errno telling why.
 bool write_text(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
@@ -210,8 +207,6 @@ bool write_text(int fd, std::string_view text) {
   }
   return true;
 }
-
-}  // namespace
 
 ExitStatus write_answer(const Answer& answer) {
   if (!write_text(STDOUT_FILENO, answer.out)) {

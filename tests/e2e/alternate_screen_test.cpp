@@ -261,12 +261,7 @@ class KeyWaitListener {
   // The viewer started through the relay, under the emulator where a cross build runs.
   std::string viewer_command() const {
     const std::string relay = ZIRUDA_KEY_WAIT_RELAY_BINARY;
-#ifdef ZIRUDA_EMULATOR
-    return std::string(ZIRUDA_EMULATOR) + " " + relay + " " + path_ + " " + ZIRUDA_EMULATOR + " " +
-           ZIRUDA_BINARY;
-#else
-    return relay + " " + path_ + " " + ZIRUDA_BINARY;
-#endif
+    return shell_command_of(relay) + " " + path_ + " " + shell_command_of(ZIRUDA_BINARY);
   }
   // A notice newer than the `seen`-th that came with no part of a key pending, within the
   // deadline; the count of notices then.
@@ -288,9 +283,7 @@ class KeyWaitListener {
     }
     return std::nullopt;
   }
-  long long count() const {
-    return notices_.count();
-  }
+  long long count() const { return notices_.count(); }
 
  private:
   TempDir dir_;

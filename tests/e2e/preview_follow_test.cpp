@@ -73,12 +73,8 @@ struct Writer {
           at = end + 2;
         }
         const std::string source_path = dir.write("draft.src.txt", source);
-#ifdef ZIRUDA_EMULATOR
-        const std::string tool = std::string(ZIRUDA_EMULATOR) + " " + ZIRUDA_DOCGEN_BINARY;
-#else
-        const std::string tool = ZIRUDA_DOCGEN_BINARY;
-#endif
-        const std::string command = tool + " " + source_path + " " + path;
+        const std::string command =
+            shell_command_of(ZIRUDA_DOCGEN_BINARY) + " " + source_path + " " + path;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         break;
       }

@@ -211,6 +211,14 @@ bool under_valgrind() {
   return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
 }
 
+std::string shell_command_of(const std::string& program) {
+#ifdef ZIRUDA_EMULATOR
+  return std::string(ZIRUDA_EMULATOR) + " " + program;
+#else
+  return program;
+#endif
+}
+
 std::string describe(const ExitStatus& s) {
   if (s.exited) return "exit status " + std::to_string(s.code);
   if (s.signal != 0) return "killed by signal " + std::to_string(s.signal);

@@ -113,6 +113,9 @@ struct ExitStatus {
 
 std::string describe(const ExitStatus& status);
 
+// `program` as a shell command starts it: through the emulator in a cross build.
+std::string shell_command_of(const std::string& program);
+
 // Valgrind, when it runs the tests and the viewer (the memcheck run), loses a signal sent
 // before the viewer's exec and does not stop a program that raises SIGTSTP: tests of those
 // cases skip themselves there and are left to the plain and sanitizer runs.
