@@ -455,6 +455,11 @@ void run(const HostileFile& row) {
         p.wait_until([&] { return bytes_read(p.pid()) - before >= (1 << 29) || !p.running(); },
                      long_work, "a quarter counted");
         row.while_counted(scene, file);
+        // The preview reads its changed file again when the watch tells it, which the stat
+        // poll of a POSIX-only build does up to a quarter second later: a key sent before that
+        // redraw would be dropped with the keys typed while it draws.
+        p.wait_until([&] { return shows(p, "Read again") || !p.running(); }, long_work,
+                     "the changed file read again");
         p.settle(long_work);
       } else {
         p.press("\x1b[F", long_work);
