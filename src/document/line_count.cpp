@@ -4,16 +4,16 @@
 
 #include "document/line_rule.h"
 
-// The vector paths are x86's: SSE2, which every x86-64 processor has, and AVX2 beside it on
-// x86-64, taken where the processor has it (chosen once, at the first count). Elsewhere, 64-bit
-// Arm among them, the byte rule below counts.
+// The vector paths are x86's: SSE2, which every x86-64 processor has, and AVX2 and AVX-512
+// beside it on x86-64, taken where the processor has them (chosen once, at the first count).
+// Elsewhere, 64-bit Arm among them, the byte rule below counts.
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ZIRUDA_COUNT_AVX2 1
+#define ZIRUDA_COUNT_WIDE 1
 #else
-#define ZIRUDA_COUNT_AVX2 0
+#define ZIRUDA_COUNT_WIDE 0
 #endif
 
 namespace ziruda {
@@ -95,7 +95,7 @@ int32_t count_blocks_sse2(const uint8_t* bytes, std::size_t length, bool& join, 
 }
 #endif
 
-#if ZIRUDA_COUNT_AVX2
+#if ZIRUDA_COUNT_WIDE
 #define ZIRUDA_AVX2 __attribute__((target("avx2,popcnt")))
 // The line feeds counted in the 32 byte counters, summed (each of the four sums of eight lanes
 // is at most 2016: 16 bits each, as in count_blocks_sse2).
@@ -157,6 +157,35 @@ ZIRUDA_AVX2 int32_t count_blocks_avx2(const uint8_t* bytes, std::size_t length, 
   return lines;
 }
 #undef ZIRUDA_AVX2
+
+#define ZIRUDA_AVX512 __attribute__((target("avx512f,avx512bw,popcnt")))
+// count_blocks_avx2 64 bytes at a time: the compares give the bit masks of a block of 64
+// directly, so the bulk path counts the line feeds of a block by the bits of its mask.
+ZIRUDA_AVX512 int32_t count_blocks_avx512(const uint8_t* bytes, std::size_t length, bool& join,
+                                          std::size_t& done) {
+  const __m512i lf = _mm512_set1_epi8(line_feed);
+  // VT and FF less 11 are 0 and 1, the only results at or below 1 (bytes taken unsigned).
+  const __m512i vt = _mm512_set1_epi8(11), one = _mm512_set1_epi8(1);
+  int32_t lines = 0;
+  bool flag = join;
+  std::size_t i = 0;
+  for (; i + 128 <= length; i += 128) {
+    const __m512i a = _mm512_loadu_si512(bytes + i), b = _mm512_loadu_si512(bytes + i + 64);
+    const uint64_t fa = _mm512_cmpeq_epi8_mask(a, lf), fb = _mm512_cmpeq_epi8_mask(b, lf);
+    const uint64_t ja = _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, vt), one),
+                   jb = _mm512_cmple_epu8_mask(_mm512_sub_epi8(b, vt), one);
+    if (flag || (ja | jb) != 0) {
+      lines += line_ends_of_block(fa, ja, flag);
+      lines += line_ends_of_block(fb, jb, flag);
+      continue;
+    }
+    lines += __builtin_popcountll(fa) + __builtin_popcountll(fb);
+  }
+  join = flag;
+  done = i;
+  return lines;
+}
+#undef ZIRUDA_AVX512
 #endif
 
 using CountBlocks = int32_t (*)(const uint8_t* bytes, std::size_t length, bool& join,
@@ -177,7 +206,8 @@ int32_t count_with(const uint8_t* bytes, int count, bool& join) {
 
 std::vector<LineEndCounter> line_end_counters() {
   std::vector<LineEndCounter> counters;
-#if ZIRUDA_COUNT_AVX2
+#if ZIRUDA_COUNT_WIDE
+  if (__builtin_cpu_supports("avx512bw")) counters.push_back(count_with<count_blocks_avx512>);
   if (__builtin_cpu_supports("avx2")) counters.push_back(count_with<count_blocks_avx2>);
 #endif
 #if defined(__SSE2__)

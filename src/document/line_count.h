@@ -11,9 +11,9 @@ namespace ziruda {
 // text.
 int32_t count_line_ends(const uint8_t* bytes, int count, bool& join);
 
-// The ways of counting this build and processor have, count_line_ends's own first (32 bytes at
-// a time where an x86-64 processor has AVX2, 16 where it has SSE2, then byte by byte). All give
-// the same results; the tests check each.
+// The ways of counting this build and processor have, count_line_ends's own first (64 bytes at
+// a time where an x86-64 processor has AVX-512, 32 where it has AVX2, 16 where it has SSE2, then
+// byte by byte). All give the same results; the tests check each.
 using LineEndCounter = int32_t (*)(const uint8_t* bytes, int count, bool& join);
 std::vector<LineEndCounter> line_end_counters();
 

@@ -99,17 +99,19 @@ TEST(CountLineEnds, JoinsAtBlockBordersAgreeWithTheFile) {
 }
 
 // Long texts where most blocks hold no VT or FF (counted in bulk) and some are all line feeds
-// (every lane's counter as full as it gets).
+// (every lane's counter as full as it gets); and texts of every byte value between them, for
+// the compares that pick out VT and FF by a range of byte values.
 TEST(CountLineEnds, RandomTextsAgreeWithTheFile) {
   std::mt19937 random(11);
   struct Case {
     const char* what;
     int size;
     unsigned line_feed_in, join_in;  // one in N bytes
+    bool any_byte = false;           // the other bytes: any value, else 'a'
   } cases[] = {{"only line feeds", 40000, 1, 0},    {"short lines", 30000, 3, 5000},
                {"typical lines", 140000, 50, 3000}, {"dense joins", 9000, 4, 40},
                {"no line feed", 10000, 0, 700},     {"tiny", 7, 2, 3},
-               {"small dense", 400, 12, 12}};
+               {"small dense", 400, 12, 12},        {"any byte", 30000, 60, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (int round = 0; round < 3; ++round) {
@@ -120,7 +122,7 @@ TEST(CountLineEnds, RandomTextsAgreeWithTheFile) {
         else if (c.join_in != 0 && random() % c.join_in == 0)
           text += random() % 2 ? '\v' : '\f';
         else
-          text += 'a';
+          text += c.any_byte ? static_cast<char>(random() % 256) : 'a';
       }
       expect_counted_as_the_file(text, random);
     }
