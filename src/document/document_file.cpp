@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -245,6 +246,28 @@ void DocumentFile::read(int32_t position, uint8_t* buffer, std::size_t count) {
 void DocumentFile::read_at(int32_t position, uint8_t* buffer, std::size_t count) {
   if (position < 0) raise_error(error_no::io_failure);
   read_fully(document_handle_, position, buffer, count);
+}
+
+std::size_t DocumentFile::read_cached(int32_t position, uint8_t* buffer, std::size_t count) const {
+#if ZIRUDA_LINUX && defined(RWF_NOWAIT)
+  iovec part{buffer, count};
+  for (;;) {
+    const ssize_t got = ::preadv2(document_handle_, &part, 1, position, RWF_NOWAIT);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return 0;
+  }
+#else
+  (void)position, (void)buffer, (void)count;
+  return 0;
+#endif
+}
+
+bool DocumentFile::offers_cached_read() {
+#if ZIRUDA_LINUX && defined(RWF_NOWAIT)
+  return true;
+#else
+  return false;
+#endif
 }
 
 // Only advice: where the system takes none (macOS), the reads are the same.

@@ -3,6 +3,7 @@
 // program as far as the system allows, and kept open until it is closed or the program ends.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,12 @@ class DocumentFile {
   // As read, without moving the file pointer (one system call per piece); a negative position
   // raises 57, as a failed seek does.
   void read_at(int32_t position, uint8_t* buffer, std::size_t count);
+  // As read_at, but only as far as the bytes can be had without waiting for the device (those
+  // the system holds in memory): gives the bytes read, 0 when none can be had at once, the read
+  // fails or the system offers no such read. Nothing is raised; any thread may call it.
+  std::size_t read_cached(int32_t position, uint8_t* buffer, std::size_t count) const;
+  // Whether this system offers that read (Linux does).
+  static bool offers_cached_read();
   // Tells the system that the document is now read from start to end, so that it reads further
   // ahead, or back to the usual mixed reading. Only advice: the result is not examined.
   void advise_sequential_reading(bool sequential);
@@ -85,6 +92,11 @@ class DocumentFile {
 struct OpenOutcome : OpenFacts {
   std::optional<DocumentFile> file;  // set when the document is open
 };
+
+// Reads up to `count` bytes of the document at `position` into `buffer`, as far as they can be
+// had without waiting for the device: DocumentFile::read_cached, or a stand-in. Gives the bytes
+// read (0: none at once, or the read failed).
+using CachedRead = std::function<std::size_t(int32_t position, uint8_t* buffer, std::size_t count)>;
 
 // The error a failed read raises for the system's error code `err`.
 int read_error_number(int err);

@@ -1,14 +1,17 @@
 #include "document/window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
 #include "base/checked_int.h"
 #include "base/platform.h"
+#include "document/last_line_ends.h"
 #include "document/line_count.h"
 #include "document/line_index.h"
 #include "document/line_rule.h"
+#include "document/tail_count.h"
 
 namespace ziruda {
 
@@ -26,41 +29,6 @@ constexpr int short_window = last_line_entry - 1;  // 16360
 struct alignas(4096) PieceBuffer {
   uint8_t bytes[Window::counting_piece];
 };
-
-// The last line feed of bytes[0, count), or nullptr.
-const uint8_t* last_line_feed(const uint8_t* bytes, std::size_t count) {
-#if ZIRUDA_LINUX
-  return static_cast<const uint8_t*>(::memrchr(bytes, line_feed, count));
-#else
-  for (std::size_t i = count; i > 0; --i)
-    if (bytes[i - 1] == line_feed) return bytes + i - 1;
-  return nullptr;
-#endif
-}
-
-// Notes the last line ends of a counted stretch of `count` bytes at file offset `at` into
-// `ends`, `lines` of them (the count of the stretch, > 0) with the join flag `join` before its
-// first byte. They are found back from the stretch's end, one line feed after another: a line
-// feed ends a line unless a VT or FF lies between it and the line feed before it (or, for the
-// stretch's first, the start and the flag coming in). Typical lines take two or three line
-// feeds from the end.
-void note_last_line_ends(const uint8_t* bytes, int32_t count, int32_t at, bool join, int32_t lines,
-                         Window::LastLineEnds& ends) {
-  const int wanted = lines >= 2 ? 2 : 1;
-  int32_t found[2] = {-1, -1};
-  int taken = 0;
-  for (const uint8_t* lf = last_line_feed(bytes, static_cast<std::size_t>(count));
-       lf != nullptr && taken < wanted;) {
-    const uint8_t* before = last_line_feed(bytes, static_cast<std::size_t>(lf - bytes));
-    const uint8_t* from = before != nullptr ? before + 1 : bytes;
-    const bool joined =
-        holds_join_mark(from, static_cast<std::size_t>(lf - from)) || (before == nullptr && join);
-    if (!joined) found[taken++] = at + static_cast<int32_t>(lf - bytes);
-    lf = before;
-  }
-  ends.before = wanted == 2 ? found[1] : ends.last;
-  ends.last = found[0];
-}
 
 // The first piece of a search: about a window's bytes, ending (or, reading back, starting) on a
 // page, so that the pieces after it lie on pages as the counting pass's do.
@@ -81,6 +49,10 @@ int32_t next_piece(int32_t read) {
 
 Window::Window(DocumentFile& file) : file_(file) {
   window_buffer_.fill(' ');
+  if (DocumentFile::offers_cached_read() && TailCount::worthwhile())
+    cached_read = [this](int32_t position, uint8_t* buffer, std::size_t count) {
+      return file_.read_cached(position, buffer, count);
+    };
 }
 
 void Window::read_bytes(int32_t offset, int count) {
@@ -394,12 +366,33 @@ int32_t Window::line_ends_between(int32_t from, int32_t to, LastLineEnds* ends) 
   // one system call at its offset, so that the system calls cost little beside the count.
   // Left uninitialised, as make_unique_for_overwrite would (which libc++ 14 lacks).
   const std::unique_ptr<PieceBuffer> buffer(new PieceBuffer);
+  const auto count_pieces = [&](int32_t start, int32_t end, int32_t piece_size) {
+    for (int32_t at = start; at < end;) {
+      const int32_t piece = std::min(end - at, piece_size);
+      read_piece(at, buffer->bytes, piece, at == from);
+      count(buffer->bytes, at, piece);
+      at += piece;
+    }
+  };
   file_.advise_sequential_reading(true);
-  for (int32_t at = from; at < to;) {
-    const int32_t piece = std::min<int32_t>(to - at, counting_piece);
-    read_piece(at, buffer->bytes, piece, at == from);
-    count(buffer->bytes, at, piece);
-    at += piece;
+  if (to - from < two_thread_stretch || !cached_read) {
+    count_pieces(from, to, counting_piece);
+  } else {
+    // The second half on a thread of its own, as far as the system holds it in memory (the
+    // copies out of memory, not the count, take most of the time); the first half here, each in
+    // half of the buffer. Then the bytes after the point where the second thread stopped.
+    constexpr int32_t half = counting_piece / 2;
+    const int32_t middle = (from + (to - from) / 2) / page * page;
+    TailCount tail(cached_read, middle, to, buffer->bytes + half, half);
+    count_pieces(from, middle, half);
+    // Ctrl+C stays prompt while the second thread counts on.
+    while (!tail.wait_for(std::chrono::milliseconds(5)))
+      if (on_progress) on_progress();
+    const TailCount::Counted& counted = tail.counted();
+    lines += counted.add_to(join, ends);
+    document_reads_ += counted.reads;
+    bytes_read_ += counted.bytes;
+    count_pieces(counted.stop, to, counting_piece);
   }
   file_.advise_sequential_reading(false);
   return lines;

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "document/document_file.h"
+#include "document/last_line_ends.h"
 #include "document/window_buffer.h"
 
 namespace ziruda {
@@ -24,6 +25,10 @@ class Window {
   // Called after each piece a long read takes (the counting pass, a search across a line longer
   // than the window): every counting_piece bytes at most. The viewer shows there that it works.
   std::function<void()> on_progress;
+  // How the counting pass's second thread reads a long stretch's second half: the bytes of the
+  // document the system holds in memory (DocumentFile::read_cached), where the system offers that
+  // and the processor has a second core. Empty: the pass reads on one thread.
+  CachedRead cached_read;
 
   // The window as placed and loaded.
   const WindowBuffer& window_buffer() const { return window_buffer_; }
@@ -127,21 +132,21 @@ class Window {
   // the way the line that holds the document's last byte, so that End on a last line longer
   // than the window needs no search back for its start.
   void count_lines();
-  // The offsets of the last two line feeds that end a line, the last one first (-1: none).
-  struct LastLineEnds {
-    int32_t last = -1;
-    int32_t before = -1;
-  };
   // The line ends of the document from offset `from` up to `to`, counted from the file with the
   // join flag as it stands at `from`; with `ends`, the last two of them, as far as that stretch
   // holds them. Uses window_buffer; more than a window's bytes are read in pieces of
-  // counting_piece bytes into a buffer of their own, held only while counting.
+  // counting_piece bytes into a buffer of their own, held only while counting. A stretch of
+  // two_thread_stretch bytes or more is counted in two halves side by side, where cached_read is
+  // set, each in pieces of half as many bytes in its half of that buffer.
   int32_t line_ends_between(int32_t from, int32_t to, LastLineEnds* ends = nullptr);
 
   // The bytes of one piece of the counting pass: a multiple of the page size, so that the
   // pieces after the first start on a page, and small enough to stay in the processor's cache
   // between the read that fills a piece and the count that follows it.
   static constexpr int32_t counting_piece = 128 * 1024;
+  // Below this, starting a second thread costs about what it saves (a count of 1 MiB in memory
+  // takes about 0.1 ms).
+  static constexpr int32_t two_thread_stretch = 32 * counting_piece;
 
  private:
   // The last line a search across a long line found, from `start` to `end` (as end_of_line

@@ -200,6 +200,48 @@ TEST(Window, TheCountingPassCarriesTheJoinFlagAcrossPieces) {
   }
 }
 
+TEST(Window, ALongCountingPassInTwoHalvesCountsAsOne) {
+  // Documents long enough for the second thread, with a form-feed line whose line feed is the
+  // first byte of the second half, or a long line across the middle. The second half is in
+  // memory, or only its start is (the rest read as without the thread), or none of it.
+  const int32_t size = Window::two_thread_stretch + 5 * Window::counting_piece + 77;
+  const int32_t middle = size / 2 / 4096 * 4096;
+  std::string joined = numbered_lines(size / 8);
+  joined.resize(static_cast<std::size_t>(middle) - 4);
+  joined += "\r\n\f\n" + numbered_lines(size / 8);
+  std::string long_line = numbered_lines(size / 16);
+  long_line.resize(static_cast<std::size_t>(middle) - 1000);
+  long_line += std::string(500000, 'a') + "\r\n" + numbered_lines(size / 8);
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {{"a joined line feed first in the second half", joined},
+               {"a long line across the middle", long_line}};
+  for (Case& c : cases) {
+    c.text.resize(static_cast<std::size_t>(size) - 3);
+    c.text += "\f\r\n";
+    const DocumentTruth truth(c.text);
+    for (const int32_t in_memory : {size, middle + 3 * Window::counting_piece + 5, middle}) {
+      SCOPED_TRACE(std::string(c.what) + ", in memory up to " + std::to_string(in_memory));
+      DocumentViewer v(c.text);
+      Viewer& s = v.viewer();
+      // (Where the system offers no such read, the pass takes one thread: the same counts.)
+      if (const CachedRead read = s.window.cached_read)
+        s.window.cached_read = [&, read](int32_t position, uint8_t* buffer, std::size_t count) {
+          if (position >= in_memory) return std::size_t{0};
+          return read(position, buffer,
+                      std::min(count, static_cast<std::size_t>(in_memory - position)));
+        };
+      v.start();
+      const int64_t before = s.window.bytes_read();
+      v.press(end);
+      EXPECT_EQ(s.window.total_lines(), truth.total_lines());
+      EXPECT_EQ(s.position().top_line_number, truth.number_at(top_offset_of(s)));
+      EXPECT_LE(s.window.bytes_read() - before, size + window_size) << "each byte read once";
+    }
+  }
+}
+
 TEST(Window, TheCountingPassRaises62WhenTheDocumentBecameShorter) {
   // Cut inside a piece (a short read, then the end) and on a piece's border (the end at once).
   for (const int32_t cut :
