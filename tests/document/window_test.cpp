@@ -262,6 +262,26 @@ TEST(Window, TheCountingPassRaises62WhenTheDocumentBecameShorter) {
   }
 }
 
+TEST(Window, ALongCountingPassInTwoHalvesRaises62WhenTheDocumentBecameShorter) {
+  // Cut in the second half (the second thread meets the end first) and in the first.
+  const int32_t size = Window::two_thread_stretch + 3 * Window::counting_piece;
+  for (const int32_t cut : {size - Window::counting_piece - 10, size / 4}) {
+    SCOPED_TRACE("cut to " + std::to_string(cut));
+    std::string text = numbered_lines(size / 8);
+    text.resize(static_cast<std::size_t>(size));
+    DocumentViewer v(text);
+    v.start();
+    ASSERT_EQ(::truncate(v.file().c_str(), cut), 0);
+    try {
+      v.press(end);
+      ADD_FAILURE() << "no error";
+    } catch (const RaisedError& e) {
+      EXPECT_EQ(e.error_number, error_no::file_shortened);
+    }
+    EXPECT_EQ(v.window().total_lines(), 0);
+  }
+}
+
 struct Reach {
   const char* what;
   std::string text;
