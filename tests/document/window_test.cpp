@@ -243,30 +243,21 @@ TEST(Window, ALongCountingPassInTwoHalvesCountsAsOne) {
 }
 
 TEST(Window, TheCountingPassRaises62WhenTheDocumentBecameShorter) {
-  // Cut inside a piece (a short read, then the end) and on a piece's border (the end at once).
-  for (const int32_t cut :
-       {Window::counting_piece + 10, 2 * Window::counting_piece, window_size + 1}) {
-    SCOPED_TRACE("cut to " + std::to_string(cut));
-    std::string text = numbered_lines(3 * Window::counting_piece / 8);
-    text.resize(3 * Window::counting_piece);
-    DocumentViewer v(text);
-    v.start();
-    ASSERT_EQ(::truncate(v.file().c_str(), cut), 0);
-    try {
-      v.press(end);
-      ADD_FAILURE() << "no error";
-    } catch (const RaisedError& e) {
-      EXPECT_EQ(e.error_number, error_no::file_shortened);
-    }
-    EXPECT_EQ(v.window().total_lines(), 0);
-  }
-}
-
-TEST(Window, ALongCountingPassInTwoHalvesRaises62WhenTheDocumentBecameShorter) {
-  // Cut in the second half (the second thread meets the end first) and in the first.
-  const int32_t size = Window::two_thread_stretch + 3 * Window::counting_piece;
-  for (const int32_t cut : {size - Window::counting_piece - 10, size / 4}) {
-    SCOPED_TRACE("cut to " + std::to_string(cut));
+  // Cut inside a piece (a short read, then the end) and on a piece's border (the end at once);
+  // on a document counted in two halves, in the second half (the second thread meets the end
+  // first) and in the first.
+  const int32_t piece = Window::counting_piece;
+  const int32_t halves = Window::two_thread_stretch + 3 * piece;
+  struct Case {
+    int32_t size;
+    int32_t cut;
+  } cases[] = {{3 * piece, piece + 10},
+               {3 * piece, 2 * piece},
+               {3 * piece, window_size + 1},
+               {halves, halves - piece - 10},
+               {halves, halves / 4}};
+  for (const auto [size, cut] : cases) {
+    SCOPED_TRACE("size " + std::to_string(size) + " cut to " + std::to_string(cut));
     std::string text = numbered_lines(size / 8);
     text.resize(static_cast<std::size_t>(size));
     DocumentViewer v(text);
