@@ -130,12 +130,7 @@ bool Console::key_waiting(const Site& site) {
 }
 
 void Console::wait_key(const Site& site) {
-  check(site);
-  device_.present(screen_);
-  while (!device_.key_waiting()) {
-    device_.wait_for_key(screen_);
-    if (device_.break_requested()) stop_at_break();
-  }
+  (void)wait_key_or(Wake{}, site);
 }
 
 bool Console::wait_key_or(const Wake& wake, const Site& site) {

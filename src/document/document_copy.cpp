@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/platform.h"
+#include "base/write_whole.h"
 #if ZIRUDA_LINUX
 #include <sys/mman.h>
 #endif
@@ -35,17 +36,6 @@ int anonymous_file() {
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   return fd;
 #endif
-}
-
-bool write_all(int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t put = ::write(fd, bytes, count);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes += put;
-    count -= static_cast<std::size_t>(put);
-  }
-  return true;
 }
 
 struct Stamp {
@@ -89,7 +79,7 @@ OpenOutcome open_document_copy(std::string_view name) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return fail(OpenFailure::system_error, errno);
     if (got == 0) return fail(OpenFailure::held_by_writer, 0);  // shortened meanwhile
-    if (!write_all(copy, buffer.get(), static_cast<std::size_t>(got)))
+    if (!write_whole(copy, std::string_view(buffer.get(), static_cast<std::size_t>(got))))
       return fail(OpenFailure::system_error, errno);
     at += got;
   }

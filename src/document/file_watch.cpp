@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/platform.h"
+#include "base/time_left.h"
 #if ZIRUDA_LINUX
 #include <sys/inotify.h>
 #endif
@@ -14,13 +15,6 @@
 namespace ziruda {
 
 namespace {
-
-// Milliseconds from now until `when`, at least 0.
-int ms_until(std::chrono::steady_clock::time_point when) {
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(when - std::chrono::steady_clock::now());
-  return static_cast<int>(std::clamp<long long>(left.count(), 0, 60000));
-}
 
 #if ZIRUDA_LINUX
 // What the folder tells of its entries, and the file of itself: every way it can be written,
@@ -135,9 +129,9 @@ void FileWatch::look_again_after(int delay_ms) {
 int FileWatch::wait_ms() const {
   int wait = -1;
   const auto take = [&wait](int ms) { wait = wait < 0 ? ms : std::min(wait, ms); };
-  if (look_again_) take(ms_until(*look_again_));
-  if (descriptor_ < 0) take(ms_until(next_poll_));
-  if (heard_) take(ms_until(*heard_ + std::chrono::milliseconds(settle_ms)));
+  if (look_again_) take(milliseconds_until(*look_again_));
+  if (descriptor_ < 0) take(milliseconds_until(next_poll_));
+  if (heard_) take(milliseconds_until(*heard_ + std::chrono::milliseconds(settle_ms)));
   return wait;
 }
 

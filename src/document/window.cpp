@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "base/checked_int.h"
-#include "base/platform.h"
 #include "document/last_line_ends.h"
 #include "document/line_count.h"
 #include "document/line_index.h"

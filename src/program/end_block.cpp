@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "base/write_whole.h"
 #include "document/verify.h"
 #include "program/quote.h"
 #include "reporting/error_handler.h"
@@ -67,7 +68,7 @@ void write_end_block(const EndFacts& facts, const Options& options, bool utf8) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   const bool swapped = ::sigaction(SIGPIPE, &ignore, &previous) == 0;
-  (void)write_text(STDERR_FILENO, text);
+  (void)write_whole(STDERR_FILENO, text);
   if (swapped) ::sigaction(SIGPIPE, &previous, nullptr);
 }
 

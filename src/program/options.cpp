@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/errors.h"
+#include "base/write_whole.h"
 #include "program/manual_location.h"
 #include "program/quote.h"
 
@@ -195,26 +196,13 @@ std::optional<Answer> answer_without_viewer(const Options& options, bool utf8) {
   return std::nullopt;
 }
 
-bool write_text(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 ExitStatus write_answer(const Answer& answer) {
-  if (!write_text(STDOUT_FILENO, answer.out)) {
+  if (!write_whole(STDOUT_FILENO, answer.out)) {
     const std::string line = "ziruda: write error: " + std::string(std::strerror(errno)) + "\n";
-    (void)write_text(STDERR_FILENO, line);
+    (void)write_whole(STDERR_FILENO, line);
     return ExitStatus::write_failed;
   }
-  (void)write_text(STDERR_FILENO, answer.err);
+  (void)write_whole(STDERR_FILENO, answer.err);
   return answer.status;
 }
 

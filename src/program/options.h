@@ -38,9 +38,6 @@ struct Answer {
   std::string out, err;
 };
 std::optional<Answer> answer_without_viewer(const Options& options, bool utf8);
-// Every byte of `text` to `fd`, a write cut short by a signal taken up again; else false, errno
-// telling why.
-bool write_text(int fd, std::string_view text);
 
 // Writes `answer` to standard output and standard error; its status, or, as GNU's tools do, a
 // line on standard error and status 1 when standard output cannot take it (a full disk, a

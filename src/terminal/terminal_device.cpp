@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "base/time_left.h"
 #include "console/display_cause.h"
 #include "console/tones.h"
 #include "terminal/key_decoder.h"
@@ -36,29 +37,8 @@ constexpr auto escape_timeout = std::chrono::milliseconds(40);
 constexpr auto query_timeout = std::chrono::milliseconds(300);
 // How often long work between key reads looks for a Ctrl+C that comes as bytes.
 constexpr auto break_look_interval = std::chrono::milliseconds(20);
-// After a Ctrl+C, how long the last bytes wait for a terminal that takes nothing.
-constexpr int stuck_terminal_ms = 100;
 // The keys a write blocked on the terminal keeps of those it reads meanwhile.
 constexpr std::size_t keys_kept_while_blocked = 16;
-
-int milliseconds_until(Clock::time_point when) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 60000));
-}
-
-// A read that does not wait when nothing has come (the terminal's descriptor blocks otherwise).
-ssize_t read_now(int fd, char* buffer, std::size_t size) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
-    errno = EAGAIN;
-    return -1;
-  }
-  const ssize_t n = read(fd, buffer, size);
-  const int error = errno;
-  fcntl(fd, F_SETFL, flags);
-  errno = error;
-  return n;
-}
 
 class TerminalDevice : public Device {
  public:
@@ -299,8 +279,8 @@ bool TerminalDevice::pump(int timeout_ms, int wake_descriptor) {
   const bool rest_awaited = ready == 0 && decoder_.incomplete();
   if ((ready > 0 && (fds[0].revents & POLLIN)) || rest_awaited) {
     char buffer[4096];
-    const ssize_t n = rest_awaited ? read_now(tty_->fd(), buffer, sizeof buffer)
-                                   : read(tty_->fd(), buffer, sizeof buffer);
+    // The terminal's descriptor does not block: a read with nothing come gives EAGAIN.
+    const ssize_t n = read(tty_->fd(), buffer, sizeof buffer);
     if (n > 0) {
       bytes_read_ += static_cast<unsigned long long>(n);
       decoder_.feed(std::string_view(buffer, std::size_t(n)));

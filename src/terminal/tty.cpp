@@ -40,10 +40,6 @@ volatile sig_atomic_t g_resized = 0, g_resumed = 0, g_interrupted = 0;
 volatile sig_atomic_t g_interrupt_seen = 0;
 volatile sig_atomic_t g_stops = 0;
 
-// After a Ctrl+C, how long a write waits for a terminal that takes nothing before the rest is
-// dropped.
-constexpr int stuck_terminal_ms = 100;
-
 // The signals whose default action ends the program and that can be caught: the terminal is
 // given back, then the signal ends the program as it would have without the viewer (the
 // shell sees it; a core is written where it would be). One that the program was started with

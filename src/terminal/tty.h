@@ -13,6 +13,10 @@
 
 namespace ziruda {
 
+// After a Ctrl+C, how long a write waits for a terminal that takes nothing before the rest is
+// dropped.
+constexpr int stuck_terminal_ms = 100;
+
 // Writes `size` bytes of `data` to `fd`, a descriptor of the terminal that does not block. When
 // the terminal takes no more for now, waits for it if `may_block` (after a Ctrl+C only as long
 // as it goes on taking bytes), else drops the rest: a terminal that no longer reads must not
