@@ -152,6 +152,7 @@ void Window::replace_document(DocumentFile&& file) {
   total_lines_ = 0;
   lines_counted_ = false;
   known_line_ = {};
+  last_line_.reset();
   place_at_start();
 }
 
@@ -240,10 +241,13 @@ Window::LineHolding Window::line_before(int32_t start) {
 
 Window::LineHolding Window::last_line() {
   const int32_t size = document_size();
-  if (known_line_.end == size) return {known_line_.start, known_line_.ended};
-  const LineHolding found = line_holding(size - 1);
-  known_line_ = {found.start, size, found.ends_the_line};
-  return found;
+  if (!last_line_ && known_line_.end == size)
+    last_line_ = LineHolding{known_line_.start, known_line_.ended};
+  if (!last_line_) {
+    last_line_ = line_holding(size - 1);
+    known_line_ = {last_line_->start, size, last_line_->ends_the_line};
+  }
+  return *last_line_;
 }
 
 // Both searches read about a window's bytes first, then pieces that grow up to counting_piece.
@@ -406,7 +410,8 @@ void Window::count_lines() {
   // without one): a document without a line end is one line, and a long last line is known
   // without a search back across it.
   const bool ended = size > 0 && ends.last == size - 1;
-  known_line_ = {(ended ? ends.before : ends.last) + 1, size, ended};
+  last_line_ = LineHolding{(ended ? ends.before : ends.last) + 1, ended};
+  known_line_ = {last_line_->start, size, ended};
 }
 
 }  // namespace ziruda

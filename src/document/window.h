@@ -7,6 +7,7 @@
 // the complete lines of the window, then 23 end markers.
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "document/document_file.h"
 #include "document/last_line_ends.h"
@@ -157,6 +158,9 @@ class Window {
     bool ended = false;  // by a line feed that ends it, just before `end`
   };
   KnownLine known_line_;
+  // The line that holds the document's last byte, once the counting pass or a search found it:
+  // kept apart from known_line_, which the next long line crossed takes over.
+  std::optional<LineHolding> last_line_;
 
   void place(int32_t start);
   void read_bytes(int32_t offset, int count);

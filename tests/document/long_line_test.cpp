@@ -276,5 +276,21 @@ TEST(LongLines, CrossingBackAndForthReadsTheLineOnce) {
   EXPECT_LE(read, 2000000 + 10 * key_bound);
 }
 
+// The counting pass finds the start of a long last line once: End finds it again without a
+// search back, after another long line has been crossed meanwhile.
+TEST(LongLines, EndAfterCrossingAnotherLongLineSearchesNoMore) {
+  const LongLineDocument d{"a long line, then a long last line", forty, letters(2000000), 0,
+                           "\r\n" + forty + letters(2000000)};
+  LongLineWalk w(d);
+  w.press(end, "End");
+  const int64_t last_top = w.number();
+  w.press(home, "Home");
+  while (w.number() < 41) w.press(down, "Down to the long line");
+  w.press(down, "Down across it");
+  ASSERT_EQ(w.number(), 42);
+  EXPECT_LE(w.press(end, "End again"), key_bound);
+  EXPECT_EQ(w.number(), last_top);
+}
+
 }  // namespace
 }  // namespace ziruda
