@@ -38,20 +38,6 @@ int anonymous_file() {
 #endif
 }
 
-struct Stamp {
-  off_t size;
-  long long modified_ns, changed_ns;
-  bool operator==(const Stamp&) const = default;
-};
-
-bool stamp_of(int fd, Stamp& stamp) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return false;
-  const auto ns = [](const timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; };
-  stamp = {info.st_size, ns(info.st_mtim), ns(info.st_ctim)};
-  return true;
-}
-
 }  // namespace
 
 OpenOutcome open_document_copy(std::string_view name) {
@@ -66,8 +52,9 @@ OpenOutcome open_document_copy(std::string_view name) {
     return std::move(outcome);
   };
 
-  Stamp before{}, after{};
-  if (!stamp_of(from, before)) return fail(OpenFailure::cannot_measure, errno);
+  struct stat info {};
+  if (::fstat(from, &info) != 0) return fail(OpenFailure::cannot_measure, errno);
+  const FileStamp before = stamp_of(info);
   const int copy = anonymous_file();
   if (copy < 0) return fail(OpenFailure::system_error, errno);
   DocumentFile copied = DocumentFile::adopt(copy, size, outcome.path);
@@ -83,7 +70,8 @@ OpenOutcome open_document_copy(std::string_view name) {
       return fail(OpenFailure::system_error, errno);
     at += got;
   }
-  if (!stamp_of(from, after) || !(after == before)) return fail(OpenFailure::held_by_writer, 0);
+  if (::fstat(from, &info) != 0 || !(stamp_of(info) == before))
+    return fail(OpenFailure::held_by_writer, 0);
   outcome.file.emplace(std::move(copied));
   return outcome;
 }

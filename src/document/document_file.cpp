@@ -262,6 +262,11 @@ std::size_t DocumentFile::read_cached(int32_t position, uint8_t* buffer, std::si
 #endif
 }
 
+FileStamp stamp_of(const struct stat& info) {
+  const auto ns = [](const timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; };
+  return {static_cast<int64_t>(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
+}
+
 bool DocumentFile::offers_cached_read() {
 #if ZIRUDA_LINUX && defined(RWF_NOWAIT)
   return true;

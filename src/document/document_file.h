@@ -1,6 +1,8 @@
 #pragma once
 // The document file: the program's only direct access to it. Opened read-only, private to this
 // program as far as the system allows, and kept open until it is closed or the program ends.
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -92,6 +94,15 @@ class DocumentFile {
 struct OpenOutcome : OpenFacts {
   std::optional<DocumentFile> file;  // set when the document is open
 };
+
+// What tells one version of a file from the next: its size and the times of its last write and
+// last change of any kind, to the nanosecond.
+struct FileStamp {
+  int64_t size = 0;
+  long long modified_ns = 0, changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp stamp_of(const struct stat& info);
 
 // Reads up to `count` bytes of the document at `position` into `buffer`, as far as they can be
 // had without waiting for the device: DocumentFile::read_cached, or a stand-in. Gives the bytes

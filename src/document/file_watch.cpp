@@ -66,8 +66,7 @@ void FileWatch::watch_file() {
 FileWatch::Status FileWatch::status_of(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {};
-  const auto ns = [](const timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; };
-  return {true, info.st_dev, info.st_ino, info.st_size, ns(info.st_mtim), ns(info.st_ctim)};
+  return {true, info.st_dev, info.st_ino, stamp_of(info)};
 }
 
 bool FileWatch::drain_notifications() {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "document/document_file.h"
+
 namespace ziruda {
 
 class FileWatch {
@@ -44,8 +46,7 @@ class FileWatch {
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
-    off_t size = 0;
-    long long modified_ns = 0, changed_ns = 0;
+    FileStamp stamp;
     bool operator==(const Status&) const = default;
   };
   static Status status_of(const std::string& path);
