@@ -39,12 +39,7 @@ char process_state(pid_t pid) {
 
 // The bytes the program has written so far, to files and the terminal alike.
 long long bytes_written(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
-  std::string field;
-  long long value = -1;
-  while (in >> field >> value)
-    if (field == "wchar:") return value;
-  return -1;
+  return proc_io_field(pid, "wchar:");
 }
 
 // Asleep on two looks in a row: waiting for input, or for the terminal to take output.

@@ -16,7 +16,6 @@
 
 #include <cctype>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -395,16 +394,6 @@ std::string real_path(const std::string& path) {
   return out;
 }
 
-// The bytes `pid` has read so far, from files and the terminal alike.
-long long bytes_read(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
-  std::string field;
-  long long value = -1;
-  while (in >> field >> value)
-    if (field == "rchar:") return value;
-  return -1;
-}
-
 bool shows(const PtyProgram& p, const std::string& text) {
   for (int r = 1; r <= 25; ++r)
     if (p.row_text(r).find(text) != std::string::npos) return true;
@@ -450,9 +439,9 @@ void run(const HostileFile& row) {
       if (row.while_counted) {
         // A quarter of the file read: the count is under way (a count that ends first only
         // leaves this row nothing to show).
-        const long long before = bytes_read(p.pid());
+        const long long before = p.bytes_read();
         p.send("\x1b[F");
-        p.wait_until([&] { return bytes_read(p.pid()) - before >= (1 << 29) || !p.running(); },
+        p.wait_until([&] { return p.bytes_read() - before >= (1 << 29) || !p.running(); },
                      long_work, "a quarter counted");
         row.while_counted(scene, file);
         // The preview reads its changed file again when the watch tells it, which the stat

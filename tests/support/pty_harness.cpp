@@ -206,6 +206,19 @@ uid_t unprivileged_user() {
   return nobody != nullptr ? nobody->pw_uid : 65534;
 }
 
+long long proc_io_field(pid_t pid, std::string_view field) {
+#if ZIRUDA_LINUX
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long long value = -1;
+  while (in >> name >> value)
+    if (name == field) return value;
+#else
+  (void)pid, (void)field;
+#endif
+  return -1;
+}
+
 bool under_valgrind() {
   const char* preload = std::getenv("LD_PRELOAD");
   return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
@@ -411,14 +424,7 @@ bool PtyProgram::running() {
 }
 
 long long PtyProgram::bytes_read() const {
-#if ZIRUDA_LINUX
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/io");
-  std::string field;
-  long long value = -1;
-  while (in >> field >> value)
-    if (field == "rchar:") return value;
-#endif
-  return -1;
+  return proc_io_field(pid_, "rchar:");
 }
 
 void PtyProgram::press(std::string_view keys, Duration deadline) {

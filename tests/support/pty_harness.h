@@ -83,6 +83,11 @@ struct PtyOptions {
 // tests' own.
 uid_t unprivileged_user();
 
+// A count that /proc/PID/io gives for `pid`, by its name there with the colon ("rchar:" for the
+// bytes read so far, "wchar:" for those written, files and the terminal alike); -1 where the
+// system does not tell.
+long long proc_io_field(pid_t pid, std::string_view field);
+
 struct TermColour {
   enum Kind { terminal_default, indexed, rgb } kind = terminal_default;
   int index = -1;
