@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,15 +32,14 @@ namespace {
 constexpr bool refusal_on_the_framed_message = false;
 
 enum class Outcome {
-  shown,         // a page of the document, a key awaited; Esc ends with 0
-  refused,       // the framed message of 97 or 99, or nothing on the terminal (see above)
-  error_report,  // the error report (a read that failed), at the start or after a key; 70
+  shown,    // a page of the document, a key awaited; Esc ends with 0
+  refused,  // the framed message of 97 or 99, or nothing on the terminal (see above)
 };
 
 struct Expected {
   Outcome outcome;
   int status = 0;
-  std::string err = {};  // standard error exactly; {dir} is the folder, as the system names it
+  std::string err = {};  // standard error exactly
 };
 
 // A process of the test's own beside the viewer (a writer, a lock holder), ended with the row.
@@ -368,32 +365,6 @@ std::vector<HostileFile> changed_elsewhere_rows() {
   };
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
-    text.replace(at, from.size(), to), at += to.size();
-  return text;
-}
-
-// The error report's counter and source line as "#": they move with the source.
-std::string numbers_masked(std::string text) {
-  for (const std::string before : {"at Counter ", ", line "})
-    for (std::size_t at = text.find(before); at != std::string::npos;
-         at = text.find(before, at + 1)) {
-      const std::size_t from = at + before.size();
-      std::size_t to = from;
-      while (to < text.size() && std::isdigit(static_cast<unsigned char>(text[to]))) ++to;
-      text.replace(from, to - from, "#");
-    }
-  return text;
-}
-
-std::string real_path(const std::string& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  std::string out = resolved != nullptr ? resolved : path;
-  ::free(resolved);
-  return out;
-}
-
 bool shows(const PtyProgram& p, const std::string& text) {
   for (int r = 1; r <= 25; ++r)
     if (p.row_text(r).find(text) != std::string::npos) return true;
@@ -422,13 +393,8 @@ void run(const HostileFile& row) {
   const Expected& e = row.today;
   switch (e.outcome) {
     case Outcome::shown:
-    case Outcome::error_report:
       ASSERT_TRUE(p.settle(long_work)) << p.dump();
       ASSERT_TRUE(p.running()) << p.dump();
-      if (e.outcome == Outcome::error_report && shows(p, "(Press any key to exit.)")) {
-        p.press("x");  // the first read already failed
-        break;
-      }
       EXPECT_NE(p.row_text(1).find("Line:"), std::string::npos) << p.dump();
       if (row.status_name) {
         EXPECT_EQ(p.row_text(1).substr(2, row.status_name->size()), *row.status_name) << p.dump();
@@ -453,13 +419,8 @@ void run(const HostileFile& row) {
       } else {
         p.press("\x1b[F", long_work);
       }
-      if (e.outcome == Outcome::error_report) {
-        ASSERT_TRUE(shows(p, "(Press any key to exit.)")) << p.dump();
-        p.press("x");
-      } else {
-        EXPECT_NE(p.row_text(1).find("Line:"), std::string::npos) << p.dump();
-        p.press("\x1b");
-      }
+      EXPECT_NE(p.row_text(1).find("Line:"), std::string::npos) << p.dump();
+      p.press("\x1b");
       break;
     case Outcome::refused:
       if (refusal_on_the_framed_message) {
@@ -475,8 +436,7 @@ void run(const HostileFile& row) {
                                        ? ""
                                    : e.status == 99 ? missing
                                                     : tampered;
-  EXPECT_EQ(numbers_masked(p.piped_errors()),
-            message_line + replaced(e.err, "{dir}", real_path(dir.path())));
+  EXPECT_EQ(p.piped_errors(), message_line + e.err);
   if (e.outcome == Outcome::refused && !refusal_on_the_framed_message) {
     EXPECT_EQ(p.output(), "") << "the terminal untouched";
   }
