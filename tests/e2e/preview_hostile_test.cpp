@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/platform.h"
+#include "support/pseudo_file.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -256,7 +257,7 @@ std::vector<HostileFile> changed_elsewhere_rows() {
   const auto kind = [](const std::string& file, const std::string& what) {
     return "ziruda: " + file + " is " + what + ", not a regular file\n";
   };
-  return {
+  std::vector<HostileFile> rows = {
       {"a FIFO with no writer",
        [](Scene& s) {
          EXPECT_EQ(::mkfifo(s.path("fifo").c_str(), 0644), 0);
@@ -314,11 +315,6 @@ std::vector<HostileFile> changed_elsewhere_rows() {
       {"a /proc file (its size 0, its content readable)",
        [](Scene&) { return std::string("/proc/version"); },
        {Outcome::refused, 97, "ziruda: cannot read /proc/version: Invalid argument\n"}},
-      {"a /sys file (its size 4096, its content shorter)",
-       [](Scene&) { return std::string("/sys/kernel/mm/transparent_hugepage/enabled"); },
-       {Outcome::refused, 97,
-        "ziruda: /sys/kernel/mm/transparent_hugepage/enabled gives fewer bytes than the 4096 its "
-        "size says: a pseudo-file (as under /proc and /sys) cannot be shown\n"}},
       {"a file that grows while shown",
        [](Scene& s) {
          s.dir.write("growing.txt", text_lines(50));
@@ -363,6 +359,18 @@ std::vector<HostileFile> changed_elsewhere_rows() {
          EXPECT_EQ(::truncate(s.path(file).c_str(), 0), 0);
        }},
   };
+  // A /sys file, where this machine has one that claims more bytes than it gives.
+  if (const std::string file = pseudo_file(); !file.empty()) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0);
+    rows.push_back(
+        {"a /sys file (its size 4096, its content shorter)",
+         [file](Scene&) { return file; },
+         {Outcome::refused, 97,
+          "ziruda: " + file + " gives fewer bytes than the " + std::to_string(info.st_size) +
+              " its size says: a pseudo-file (as under /proc and /sys) cannot be shown\n"}});
+  }
+  return rows;
 }
 
 bool shows(const PtyProgram& p, const std::string& text) {
