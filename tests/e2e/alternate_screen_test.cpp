@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +21,7 @@
 
 #include "support/key_wait_notices.h"
 #include "support/manual_folder.h"
+#include "support/process_stat.h"
 #include "support/pty_harness.h"
 #include "support/shell_screen.h"
 #include "support/temp_dir.h"
@@ -31,13 +31,6 @@ namespace {
 
 constexpr const char* enter_screen = "\x1b[?1049h";
 constexpr const char* normal_cursor_keys = "\x1b[?1l";
-
-bool stopped(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string pid_field, name, state;
-  in >> pid_field >> name >> state;
-  return state == "T";
-}
 
 struct AlternateScreen : ManualFolder {
   // The first frame came on the alternate screen, after the cursor keys were set to normal.
@@ -128,7 +121,7 @@ TEST_F(AlternateScreen, CtrlZShowsTheShellsScreenAndTheResumeComesBackToThePage)
   const Snapshot page = snapshot(p);
   const std::size_t before_stop = p.output().size();
   p.kill(SIGTSTP);
-  p.wait_until([&] { return stopped(p.pid()) && !p.alternate_screen(); },
+  p.wait_until([&] { return process_state(p.pid()) == 'T' && !p.alternate_screen(); },
                PtyProgram::default_deadline, "the stop");
   expect_shell_screen_back(p, shell, "stopped");
   // The shell writes its lines and puts the cursor keys in application mode.
@@ -179,7 +172,7 @@ TEST_F(AlternateScreen, TheMainScreenWhereThereIsNoneOrTheUserKeepsIt) {
       const std::string legend = p.row_text(25);
       if (stop) {
         p.kill(SIGTSTP);
-        p.wait_until([&] { return stopped(p.pid()) && p.cursor_visible(); },
+        p.wait_until([&] { return process_state(p.pid()) == 'T' && p.cursor_visible(); },
                      PtyProgram::default_deadline, "the stop");
       } else {
         p.press("\x03");

@@ -8,13 +8,13 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include "base/platform.h"
 #include "support/manual_folder.h"
+#include "support/process_stat.h"
 #include "support/pty_harness.h"
 #include "support/sanitizers.h"
 #include "support/shell_screen.h"
@@ -29,13 +29,6 @@ using namespace std::chrono_literals;
 const PtyProgram::Duration at_once = under_valgrind() ? 10000ms : sanitized ? 3000ms : 1000ms;
 
 const std::string page_down = "\x1b[6~", page_up = "\x1b[5~";
-
-char process_state(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string pid_field, name, state;
-  in >> pid_field >> name >> state;
-  return state.empty() ? 0 : state[0];
-}
 
 // The bytes the program has written so far, to files and the terminal alike.
 long long bytes_written(pid_t pid) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "document/verify.h"
+#include "support/process_stat.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -173,13 +174,6 @@ std::string normalised(std::string stream) {
   return stream;
 }
 
-bool stopped(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string pid_field, name, state;
-  in >> pid_field >> name >> state;
-  return state == "T";
-}
-
 // Waits for output beyond `before`, then for the program to settle.
 void settle_after(PtyProgram& p, std::size_t before, const std::string& what) {
   p.wait_until([&] { return p.output().size() > before; }, PtyProgram::default_deadline, what);
@@ -220,7 +214,7 @@ std::string run(const Case& c, const TempDir& dir) {
         break;
       case Action::stop_resume:
         p.kill(SIGTSTP);
-        p.wait_until([&] { return stopped(p.pid()) && p.cursor_visible(); },
+        p.wait_until([&] { return process_state(p.pid()) == 'T' && p.cursor_visible(); },
                      PtyProgram::default_deadline, "the stop");
         {
           const std::size_t stopped_at = p.output().size();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "support/process_stat.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -170,19 +171,9 @@ TEST_P(FollowedFile, FollowsAHundredWritingsWithoutALostKeyOrABusyWait) {
 
   // Waiting with nothing to do takes no processor time worth the name: a second of it costs
   // well under a tenth of a second.
-  const auto cpu_ticks = [&] {
-    std::ifstream in("/proc/" + std::to_string(p.pid()) + "/stat");
-    std::string field;
-    long long utime = 0, stime = 0;
-    for (int i = 1; i <= 15 && in >> field; ++i) {
-      if (i == 14) utime = std::stoll(field);
-      if (i == 15) stime = std::stoll(field);
-    }
-    return utime + stime;
-  };
-  const long long before = cpu_ticks();
+  const long long before = cpu_ticks(p.pid());
   ::usleep(1000 * 1000);
-  EXPECT_LT(cpu_ticks() - before, ::sysconf(_SC_CLK_TCK) / 10);
+  EXPECT_LT(cpu_ticks(p.pid()) - before, ::sysconf(_SC_CLK_TCK) / 10);
 
   p.send("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");

@@ -8,11 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "support/process_stat.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -22,29 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string page_down = "\x1b[6~", page_up = "\x1b[5~", esc = "\x1b";
-
-// The fields of /proc/<pid>/stat after the command name: [0] is the state letter.
-std::vector<std::string> process_stat(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string all = text.str();
-  std::vector<std::string> fields;
-  const auto close = all.rfind(')');
-  if (close == std::string::npos) return fields;
-  std::istringstream rest(all.substr(close + 1));
-  for (std::string f; rest >> f;) fields.push_back(f);
-  return fields;
-}
-char process_state(pid_t pid) {
-  const auto f = process_stat(pid);
-  return f.empty() ? 0 : f[0][0];
-}
-// CPU time used, in clock ticks (user and system).
-long cpu_ticks(pid_t pid) {
-  const auto f = process_stat(pid);
-  return f.size() < 13 ? -1 : std::stol(f[11]) + std::stol(f[12]);
-}
 
 struct Viewer {
   TempDir dir;
@@ -149,7 +127,7 @@ TEST(TerminalNotReading, ViewerWaitsWithoutSpinning) {
   Viewer v;
   v.wait_ready();
   v.type_unread(150);
-  const long before = cpu_ticks(v.p->pid());
+  const long long before = cpu_ticks(v.p->pid());
   std::this_thread::sleep_for(1s);
   EXPECT_LE(cpu_ticks(v.p->pid()) - before, 10) << "ticks of CPU used while blocked";
   v.p->press(esc);

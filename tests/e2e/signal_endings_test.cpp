@@ -5,25 +5,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/manual_folder.h"
+#include "support/process_stat.h"
 #include "support/pty_harness.h"
 #include "support/sanitizers.h"
 #include "support/shell_screen.h"
 
 namespace ziruda::test {
 namespace {
-
-char process_state(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string pid_field, name, state;
-  in >> pid_field >> name >> state;
-  return state.empty() ? 0 : state[0];
-}
 
 std::size_t count(std::string_view text, std::string_view what) {
   std::size_t n = 0;

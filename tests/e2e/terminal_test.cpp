@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/process_stat.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -275,13 +275,6 @@ TEST_F(WithDocument, OnTheMainScreenCtrlCLeavesThePageWithALineBelowIt) {
   EXPECT_EQ(p.cursor_column(), 1);
 }
 
-bool stopped(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string pid_field, name, state;
-  in >> pid_field >> name >> state;
-  return state == "T";
-}
-
 // A line feed on row 24 that moves to row 25, as it does with the whole screen as the scrolling
 // region (the viewer scrolls rows 2 to 24 alone while it shows the page).
 bool whole_screen_scrolls(PtyProgram& p, const std::string& mark) {
@@ -296,8 +289,8 @@ TEST_F(WithDocument, CtrlZGivesTheTerminalBackAndTheResumeRepaints) {
   const Snapshot shown = snapshot(p);
   p.kill(SIGTSTP);
   // What the program wrote before it stopped may still be on its way: the cursor shows then.
-  p.wait_until([&] { return stopped(p.pid()) && p.cursor_visible(); }, PtyProgram::default_deadline,
-               "the stop");
+  p.wait_until([&] { return process_state(p.pid()) == 'T' && p.cursor_visible(); },
+               PtyProgram::default_deadline, "the stop");
   EXPECT_TRUE(same_modes(p.modes_at_start(), p.modes_now()));
   EXPECT_TRUE(whole_screen_scrolls(p, "stopped")) << p.dump();
   p.scribble("\x1b[0m\x1b[2J\x1b[5;5Hthe shell wrote here");

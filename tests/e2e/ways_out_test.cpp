@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "support/manual_folder.h"
+#include "support/process_stat.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -18,13 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 
 using WayOut = ManualFolder;
-
-char process_state(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string pid_field, name, state;
-  in >> pid_field >> name >> state;
-  return state.empty() ? 0 : state[0];
-}
 
 // The terminal's other end closes and no SIGHUP comes (the session leader ignores it): the
 // program learns of it from a read that returns nothing, or from a write that fails, and ends
