@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "base/platform.h"
-#include "console/cp437.h"
 #include "support/pseudo_file.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
@@ -32,12 +31,6 @@ const std::string needs = " short of the 80 x 25 the viewer needs (make the wind
 const std::string missing_message =
     "ziruda: The file ZIRUDA.TXT is not in the current DOS Directory.\n";
 const std::string altered_message = "ziruda: The file ZIRUDA.TXT has been tampered with!\n";
-
-std::string cells(const PtyProgram& p, int row, int first, int last) {
-  std::string out;
-  for (int c = first; c <= last; ++c) out += utf8_of(p.cell(row, c).character);
-  return out;
-}
 
 std::string real_path(const std::string& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
@@ -146,9 +139,9 @@ void answer_fatal_screen(PtyProgram& p, Shows shows) {
                                   ? "The file ZIRUDA.TXT is not in the current DOS Directory."
                                   : "The file ZIRUDA.TXT has been tampered with!";
   const int first = 1 + (80 - int(message.size())) / 2;
-  p.wait_until([&] { return cells(p, 11, first, first + int(message.size()) - 1) == message; },
+  p.wait_until([&] { return p.row_text(11, first, first + int(message.size()) - 1) == message; },
                PtyProgram::default_deadline, "the message");
-  p.wait_until([&] { return cells(p, 20, 23, 58) == "To exit this program, press any key."; },
+  p.wait_until([&] { return p.row_text(20, 23, 58) == "To exit this program, press any key."; },
                PtyProgram::default_deadline, "the key line");
   p.settle();
   EXPECT_EQ(p.cell(10, 6).character, U'\u2554') << p.dump();
@@ -482,7 +475,7 @@ TEST(CommandLine, TheErrorReportLeavesItsDataLineAndItsMeaning) {
   o.directory = dir.path();
   PtyProgram p(o);
   p.wait_for_raw_mode();
-  p.wait_until([&] { return cells(p, 1, 67, 71) == "Line:"; }, PtyProgram::default_deadline,
+  p.wait_until([&] { return p.row_text(1, 67, 71) == "Line:"; }, PtyProgram::default_deadline,
                "the frame");
   p.settle();
   ASSERT_EQ(::truncate(file.c_str(), 32767), 0);
@@ -526,13 +519,13 @@ TEST(CommandLine, PreviewShowsADocumentOfAnotherSizeFirstPageAndEnd) {
                PtyProgram::default_deadline, "the first page");
   p.settle();
   EXPECT_EQ(p.row_text(1).substr(1, 14), " chapter-9.txt") << p.dump();
-  EXPECT_EQ(cells(p, 1, 16, 66), std::string(51, ' '));
-  EXPECT_EQ(cells(p, 1, 67, 78), "Line:      1");
+  EXPECT_EQ(p.row_text(1, 16, 66), std::string(51, ' '));
+  EXPECT_EQ(p.row_text(1, 67, 78), "Line:      1");
   EXPECT_TRUE(p.row_text(24).starts_with("draft line 23 ")) << p.dump();
 
   p.press("\x1b[F");  // End
-  p.wait_until([&] { return cells(p, 1, 67, 78) == "Line:   1978"; }, PtyProgram::default_deadline,
-               "the last page");
+  p.wait_until([&] { return p.row_text(1, 67, 78) == "Line:   1978"; },
+               PtyProgram::default_deadline, "the last page");
   p.settle();
   EXPECT_TRUE(p.row_text(2).starts_with("draft line 1978 ")) << p.dump();
   EXPECT_TRUE(p.row_text(24).starts_with("draft line 2000 ")) << p.dump();

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "console/cp437.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -16,13 +15,6 @@ namespace {
 const TermColour black = TermColour::of_index(0);
 const TermColour light_grey = TermColour::of_index(7);
 const TermColour magenta = TermColour::of_index(5);  // the same index for the PC and ANSI
-
-// Cells `first` to `last` of `row` as UTF-8.
-std::string cells(const PtyProgram& p, int row, int first, int last) {
-  std::string out;
-  for (int c = first; c <= last; ++c) out += utf8_of(p.cell(row, c).character);
-  return out;
-}
 
 bool screen_cleared(const PtyProgram& p) {
   for (int r = 1; r <= 25; ++r)
@@ -60,9 +52,9 @@ TEST(FatalEnd, MissingOrAlteredDocumentShowsItsMessageThenEndsAfterAKey) {
     PtyProgram p(in(dir));
     const std::string message = c.message;
     const int last_column = c.first_column + int(message.size()) - 1;
-    p.wait_until([&] { return cells(p, 11, c.first_column, last_column) == message; },
+    p.wait_until([&] { return p.row_text(11, c.first_column, last_column) == message; },
                  PtyProgram::default_deadline, "the message");
-    p.wait_until([&] { return cells(p, 20, 23, 58) == "To exit this program, press any key."; },
+    p.wait_until([&] { return p.row_text(20, 23, 58) == "To exit this program, press any key."; },
                  PtyProgram::default_deadline, "the key line");
     p.settle();
     EXPECT_EQ(p.cell(11, c.first_column).bg, magenta);
@@ -98,7 +90,7 @@ TEST(FatalEnd, ADocumentCutShortWhileShownGivesTheErrorReportWhichStaysAfterTheE
     const std::string file = dir.write("ZIRUDA.TXT", document);
     PtyProgram p(in(dir));
     p.wait_for_raw_mode();
-    p.wait_until([&] { return cells(p, 1, 67, 71) == "Line:"; }, PtyProgram::default_deadline,
+    p.wait_until([&] { return p.row_text(1, 67, 71) == "Line:"; }, PtyProgram::default_deadline,
                  "the frame");
     p.settle();
     // The document loses all but its first window.

@@ -10,19 +10,12 @@
 #include <fstream>
 #include <string>
 
-#include "console/cp437.h"
 #include "support/process_stat.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
 namespace ziruda::test {
 namespace {
-
-std::string cells(const PtyProgram& p, int row, int first, int last) {
-  std::string out;
-  for (int c = first; c <= last; ++c) out += utf8_of(p.cell(row, c).character);
-  return out;
-}
 
 // "<tag> line N of the draft", lines 1 to `lines`, each padded so that the sideways scroll
 // has room.
@@ -33,10 +26,10 @@ std::string draft(const std::string& tag, int lines) {
 }
 
 std::string notice(const PtyProgram& p) {
-  return cells(p, 1, 51, 60);
+  return p.row_text(1, 51, 60);
 }
 std::string line_field(const PtyProgram& p) {
-  return cells(p, 1, 67, 78);
+  return p.row_text(1, 67, 78);
 }
 std::string line_of(int n) {
   std::string digits = std::to_string(n);
@@ -121,17 +114,17 @@ TEST_P(FollowedFile, IsReadAgainWithItsLineAndScrollKept) {
   PtyProgram& p = *s.p;
   p.press("\x1b[6~");  // PgDn: line 24
   p.press("\x1b[C");   // Right: one column
-  p.wait_until([&] { return line_field(p) == line_of(24) && cells(p, 2, 1, 4) == "irst"; });
+  p.wait_until([&] { return line_field(p) == line_of(24) && p.row_text(2, 1, 4) == "irst"; });
   EXPECT_EQ(notice(p), std::string(10, ' '));
 
   s.writer().write(GetParam().way, draft("second", 300));
-  p.wait_until([&] { return cells(p, 2, 1, 25) == "econd line 24 of the draf"; }, reload_deadline,
+  p.wait_until([&] { return p.row_text(2, 1, 25) == "econd line 24 of the draf"; }, reload_deadline,
                "the page read again");
   p.settle();
   EXPECT_EQ(notice(p), "Read again") << p.dump();
   EXPECT_EQ(line_field(p), line_of(24));
-  EXPECT_EQ(cells(p, 24, 1, 14), "econd line 46 ") << p.dump();
-  EXPECT_EQ(cells(p, 1, 1, 1), "←") << "the sideways scroll stays";
+  EXPECT_EQ(p.row_text(24, 1, 14), "econd line 46 ") << p.dump();
+  EXPECT_EQ(p.row_text(1, 1, 1), "←") << "the sideways scroll stays";
 
   // The next command takes the word away; the new document is the one paged through.
   p.press("\x1b[B");
@@ -140,7 +133,7 @@ TEST_P(FollowedFile, IsReadAgainWithItsLineAndScrollKept) {
   EXPECT_EQ(notice(p), std::string(10, ' '));
   p.press("\x1b[F");  // End: the new document's last page
   p.wait_until([&] { return line_field(p) == line_of(278); });
-  EXPECT_EQ(cells(p, 24, 1, 16), "second line 300 ") << "End takes the scroll back to 0";
+  EXPECT_EQ(p.row_text(24, 1, 16), "second line 300 ") << "End takes the scroll back to 0";
 
   p.send("\x1b");
   EXPECT_EQ(describe(p.wait_exit()), "exit status 0");
@@ -157,7 +150,7 @@ TEST_P(FollowedFile, FollowsAHundredWritingsWithoutALostKeyOrABusyWait) {
     const std::string tag = "r" + std::to_string(round);
     writer.write(GetParam().way, draft(tag, 100));
     const std::string top = tag + " line " + std::to_string(line) + " ";
-    ASSERT_TRUE(p.wait_until([&] { return cells(p, 2, 1, int(top.size())) == top; },
+    ASSERT_TRUE(p.wait_until([&] { return p.row_text(2, 1, int(top.size())) == top; },
                              reload_deadline, "round " + std::to_string(round)));
     p.settle();
     // Down on odd rounds, Up on even ones: each key counts once.
@@ -195,8 +188,8 @@ TEST(FollowedFile, NowShorterShowsItsLastFullPage) {
   s.writer().write(Way::rename_over, draft("short", 40));
   p.wait_until([&] { return line_field(p) == line_of(18); }, reload_deadline, "the last page");
   p.settle();
-  EXPECT_EQ(cells(p, 2, 1, 14), "short line 18 ") << p.dump();
-  EXPECT_EQ(cells(p, 24, 1, 14), "short line 40 ") << p.dump();
+  EXPECT_EQ(p.row_text(2, 1, 14), "short line 18 ") << p.dump();
+  EXPECT_EQ(p.row_text(24, 1, 14), "short line 40 ") << p.dump();
   EXPECT_EQ(notice(p), "Read again");
 }
 
@@ -213,7 +206,7 @@ TEST(FollowedFile, APageBelowTheLastFullPageStaysThere) {
   p.wait_until([&] { return notice(p) == "Read again"; }, reload_deadline, "the word");
   p.settle();
   EXPECT_EQ(line_field(p), line_of(12));
-  EXPECT_EQ(cells(p, 2, 1, 13), "same line 12 ") << p.dump();
+  EXPECT_EQ(p.row_text(2, 1, 13), "same line 12 ") << p.dump();
 }
 
 // Removed: the page stays with the word; back: read again.
@@ -224,13 +217,13 @@ TEST(FollowedFile, GoneKeepsThePageUntilTheFileIsBack) {
   p.wait_until([&] { return line_field(p) == line_of(2); });
   ASSERT_EQ(::unlink(s.path.c_str()), 0);
   p.wait_until([&] { return notice(p) == " File gone"; }, reload_deadline, "the word");
-  EXPECT_EQ(cells(p, 2, 1, 12), "here line 2 ");
+  EXPECT_EQ(p.row_text(2, 1, 12), "here line 2 ");
   p.press("\x1b[B");  // the page that stays is still paged through
   p.wait_until([&] { return line_field(p) == line_of(3); });
   EXPECT_EQ(notice(p), " File gone") << "the word stays while the file is gone";
 
   s.writer().write(Way::in_place, draft("back", 100));
-  p.wait_until([&] { return cells(p, 2, 1, 12) == "back line 3 "; }, reload_deadline,
+  p.wait_until([&] { return p.row_text(2, 1, 12) == "back line 3 "; }, reload_deadline,
                "the file back");
   p.settle();
   EXPECT_EQ(notice(p), "Read again");
@@ -247,10 +240,10 @@ TEST(FollowedFile, CaughtWhileWrittenIsReadAgainWhenDone) {
   p.settle();  // the viewer has heard of the writing and waits again
   ASSERT_EQ(::write(fd, whole.data() + 100, whole.size() - 100), ssize_t(whole.size() - 100));
   ::close(fd);
-  p.wait_until([&] { return cells(p, 24, 1, 12) == "new line 23 "; }, reload_deadline,
+  p.wait_until([&] { return p.row_text(24, 1, 12) == "new line 23 "; }, reload_deadline,
                "the whole file");
   p.settle();
-  EXPECT_EQ(cells(p, 2, 1, 11), "new line 1 ");
+  EXPECT_EQ(p.row_text(2, 1, 11), "new line 1 ");
   EXPECT_EQ(notice(p), "Read again");
   EXPECT_TRUE(p.running());
 }

@@ -54,13 +54,6 @@ const std::string legend =
     " KEYS:  Home, End, PgUp, PgDn, \u2191, \u2193, \u2190, \u2192, Ctrl\u2190(\u2190x10), "
     "Ctrl\u2192(\u2192x10), Esc=exit ";
 
-// Cells `first` to `last` of `row` as UTF-8.
-std::string cells(const PtyProgram& p, int row, int first, int last) {
-  std::string out;
-  for (int c = first; c <= last; ++c) out += utf8_of(p.cell(row, c).character);
-  return out;
-}
-
 std::string number_field(int number) {
   const std::string digits = std::to_string(number);
   return std::string(6 - digits.size(), ' ') + digits;
@@ -80,14 +73,14 @@ TEST_F(ShippedManual, FramePagesEndAndEsc) {
   options.directory = dir.path();
   PtyProgram p(options);
   p.wait_for_raw_mode();
-  p.wait_until([&] { return cells(p, 1, 67, 71) == "Line:"; }, PtyProgram::default_deadline,
+  p.wait_until([&] { return p.row_text(1, 67, 71) == "Line:"; }, PtyProgram::default_deadline,
                "the frame");
   p.settle();
 
   // The frame.
-  EXPECT_EQ(cells(p, 1, 2, 13), " ZIRUDA.TXT ") << p.dump();
-  EXPECT_EQ(cells(p, 1, 67, 78), "Line:" + std::string(" ") + number_field(1)) << p.dump();
-  EXPECT_EQ(cells(p, 25, 2, 79), legend) << p.dump();
+  EXPECT_EQ(p.row_text(1, 2, 13), " ZIRUDA.TXT ") << p.dump();
+  EXPECT_EQ(p.row_text(1, 67, 78), "Line:" + std::string(" ") + number_field(1)) << p.dump();
+  EXPECT_EQ(p.row_text(25, 2, 79), legend) << p.dump();
   EXPECT_EQ(p.cell(25, 80).character, U'\u2193') << "more lines follow";
   EXPECT_EQ(p.cell(25, 1).character, U' ') << "the top line is line 1";
 
@@ -103,7 +96,7 @@ TEST_F(ShippedManual, FramePagesEndAndEsc) {
 
   // PgDn shows line 24 at the top; PgUp brings the first page back, cell for cell.
   type(p, "\x1b[6~");
-  EXPECT_EQ(cells(p, 1, 73, 78), number_field(24)) << p.dump();
+  EXPECT_EQ(p.row_text(1, 73, 78), number_field(24)) << p.dump();
   EXPECT_NE(snapshot(p), first_page);
   type(p, "\x1b[5~");
   EXPECT_EQ(snapshot(p), first_page) << p.dump();
@@ -112,7 +105,7 @@ TEST_F(ShippedManual, FramePagesEndAndEsc) {
   // the last line on it and the down marker blank.
   type(p, "\x1b[F");
   const DocumentTruth truth(document);
-  EXPECT_EQ(cells(p, 1, 73, 78), number_field(truth.total_lines() - 22)) << p.dump();
+  EXPECT_EQ(p.row_text(1, 73, 78), number_field(truth.total_lines() - 22)) << p.dump();
   const std::string last_line = rows.back().glyphs;
   ASSERT_NE(last_line.find_first_not_of(' '), std::string::npos) << "the manual ends in text";
   bool last_line_shown = false;

@@ -527,6 +527,12 @@ std::string PtyProgram::row_text(int row) const {
   return out;
 }
 
+std::string PtyProgram::row_text(int row, int first, int last) const {
+  std::string out;
+  for (int c = first; c <= last; ++c) out += utf8_of(cell(row, c).character);
+  return out;
+}
+
 int PtyProgram::cursor_row() const {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

@@ -191,9 +191,10 @@ class PtyProgram {
   // Bytes sent that the program has not read yet.
   int input_unread() const { return input_pending(); }
 
-  TermCell cell(int row, int column) const;  // from 1
-  std::string row_text(int row) const;       // UTF-8, trailing blanks kept
-  int cursor_row() const;                    // from 1
+  TermCell cell(int row, int column) const;                  // from 1
+  std::string row_text(int row) const;                       // UTF-8, trailing blanks kept
+  std::string row_text(int row, int first, int last) const;  // columns first to last, UTF-8
+  int cursor_row() const;                                    // from 1
   int cursor_column() const;
   bool cursor_visible() const { return props_.cursor_visible; }
   // The alternate screen is shown; cell() and row_text() read the screen shown.
