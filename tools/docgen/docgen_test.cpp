@@ -6,14 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "docgen_test_support.h"
+
 namespace ziruda::docgen {
 namespace {
-
-std::string problems_of(const Conversion& c) {
-  std::string all;
-  for (const auto& p : c.problems) all += describe(p) + "\n";
-  return all;
-}
 
 TEST(Docgen, WritesCodePage437BytesCodesAndCrLf) {
   struct Case {
@@ -45,7 +41,7 @@ TEST(Docgen, WritesCodePage437BytesCodesAndCrLf) {
   };
   for (const auto& c : cases) {
     const auto result = convert(c.source);
-    EXPECT_EQ(problems_of(result), "") << c.source;
+    EXPECT_EQ(problems_of(result.problems), "") << c.source;
     EXPECT_EQ(result.document, c.document) << c.source;
   }
 }
@@ -94,7 +90,7 @@ TEST(Docgen, RefusesFaultsWithLineAndColumn) {
   };
   for (const auto& c : cases) {
     const auto result = convert(c.source);
-    ASSERT_EQ(result.problems.size(), 1u) << c.source << "\n" << problems_of(result);
+    ASSERT_EQ(result.problems.size(), 1u) << c.source << "\n" << problems_of(result.problems);
     EXPECT_EQ(describe(result.problems[0]).rfind(c.problem, 0), 0u)
         << "got:  " << describe(result.problems[0]) << "\nwant: " << c.problem;
   }
@@ -117,7 +113,7 @@ TEST(Docgen, PgDnFromLineOnePassesOnlyOverBlankLines) {
   };
   for (const auto& c : cases) {
     const auto result = convert(c.source);
-    const std::string all = problems_of(result);
+    const std::string all = problems_of(result.problems);
     if (*c.problem == 0)
       EXPECT_EQ(all, "") << c.source;
     else
@@ -127,7 +123,7 @@ TEST(Docgen, PgDnFromLineOnePassesOnlyOverBlankLines) {
 
 TEST(Docgen, ReportsEveryFaultyLine) {
   const auto result = convert("\xe2\x82\xac\nfine\n{1}\n" + std::string(81, 'x') + "\n");
-  ASSERT_EQ(result.problems.size(), 3u) << problems_of(result);
+  ASSERT_EQ(result.problems.size(), 3u) << problems_of(result.problems);
   EXPECT_EQ(result.problems[0].line, 1);
   EXPECT_EQ(result.problems[1].line, 3);
   EXPECT_EQ(result.problems[2].line, 4);
@@ -144,7 +140,7 @@ std::string file_bytes(const char* path) {
 // ZIRUDA.TXT is committed beside its source; the two must never drift apart.
 TEST(ShippedDocument, IsExactlyWhatItsSourceGives) {
   const auto result = convert(file_bytes(ZIRUDA_DOCUMENT_SOURCE));
-  ASSERT_EQ(problems_of(result), "");
+  ASSERT_EQ(problems_of(result.problems), "");
   const std::string shipped = file_bytes(ZIRUDA_DOCUMENT);
   size_t at = 0;
   while (at < shipped.size() && at < result.document.size() && shipped[at] == result.document[at])

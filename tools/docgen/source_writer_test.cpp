@@ -2,23 +2,17 @@
 // it, and convert() of it gives the document's bytes again.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "docgen.h"
+#include "docgen_test_support.h"
+#include "support/temp_dir.h"
 
 namespace ziruda::docgen {
 namespace {
 
 using namespace std::string_literals;
-
-std::string problems_of(const std::vector<Problem>& problems) {
-  std::string all;
-  for (const auto& p : problems) all += describe(p) + "\n";
-  return all;
-}
 
 TEST(Source, WritesEachByteAsTheNotationDoes) {
   struct Case {
@@ -161,10 +155,7 @@ TEST(Source, EveryDocumentTheToolWritesComesBackExactly) {
 }
 
 TEST(Source, OfTheShippedManualGivesTheManualAgain) {
-  std::ifstream in(ZIRUDA_DOCUMENT, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  const std::string manual = all.str();
+  const std::string manual = test::shipped_document();
   ASSERT_FALSE(manual.empty());
   const Reversal reversal = source_of(manual);
   ASSERT_EQ(problems_of(reversal.problems), "");

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -21,13 +20,6 @@
 
 namespace ziruda::docgen {
 namespace {
-
-std::string shipped_manual() {
-  std::ifstream in(ZIRUDA_DOCUMENT, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 // The page's rows as cells, read back from its HTML, and the row of each line's anchor.
 struct PageRows {
@@ -77,7 +69,7 @@ std::string text_of(const std::vector<Cell>& cells) {
 // The viewer, paged through the manual a line at a time: at every top line, each row of its page
 // is the page's row at the same place, in its first 80 cells, glyph and attribute.
 TEST(WebPage, RowsAreTheViewersRowsAtEveryLineOfTheManual) {
-  const std::string manual = shipped_manual();
+  const std::string manual = test::shipped_document();
   const PageRows page = rows_of(web_page_of(manual, "ZIRUDA.TXT"));
   ASSERT_FALSE(page.rows.empty());
 
@@ -164,7 +156,7 @@ TEST(WebPage, ChromiumShowsTheManualsFirstScreenInItsColours) {
   const char* chromium = "/usr/bin/chromium";
   if (::access(chromium, X_OK) != 0) GTEST_SKIP() << "no chromium (script/bootstrap test)";
   test::TempDir dir;
-  const std::string manual = shipped_manual();
+  const std::string manual = test::shipped_document();
   const std::string html = web_page_of(manual, "ZIRUDA.TXT");
   const std::string page_path = dir.write("manual.html", html);
   const std::string picture_path = dir.path() + "/manual.png";
