@@ -413,10 +413,11 @@ void run(const HostileFile& row) {
       if (row.while_counted) {
         // A quarter of the file read: the count is under way (a count that ends first only
         // leaves this row nothing to show).
-        const long long before = p.bytes_read();
+        const long long before = proc_io_field(p.pid(), "rchar:");
         p.send("\x1b[F");
-        p.wait_until([&] { return p.bytes_read() - before >= (1 << 29) || !p.running(); },
-                     long_work, "a quarter counted");
+        p.wait_until(
+            [&] { return proc_io_field(p.pid(), "rchar:") - before >= (1 << 29) || !p.running(); },
+            long_work, "a quarter counted");
         row.while_counted(scene, file);
         // The preview reads its changed file again when the watch tells it, which the stat
         // poll of a POSIX-only build does up to a quarter second later: a key sent before that

@@ -207,15 +207,11 @@ uid_t unprivileged_user() {
 }
 
 long long proc_io_field(pid_t pid, std::string_view field) {
-#if ZIRUDA_LINUX
   std::ifstream in("/proc/" + std::to_string(pid) + "/io");
   std::string name;
   long long value = -1;
   while (in >> name >> value)
     if (name == field) return value;
-#else
-  (void)pid, (void)field;
-#endif
   return -1;
 }
 
@@ -424,7 +420,11 @@ bool PtyProgram::running() {
 }
 
 long long PtyProgram::bytes_read() const {
+#if ZIRUDA_LINUX
   return proc_io_field(pid_, "rchar:");
+#else
+  return -1;
+#endif
 }
 
 void PtyProgram::press(std::string_view keys, Duration deadline) {
